@@ -1,0 +1,77 @@
+#include "engine/core/engine.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "engine/platform/log.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      previous_(g_current),
+      scheduler_(clock_),
+      random_(config_.seed),
+      scene_(*this) {
+  assets_dir_ = config_.assets_dir.empty() ? std::string(TS_SOURCE_DIR) + "/assets" : config_.assets_dir;
+  if (!assets_dir_.empty() && assets_dir_.back() == '/') assets_dir_.pop_back();
+  input_.SetScreenSize(config_.screen_width, config_.screen_height);
+  g_current = this;
+}
+
+Engine::~Engine() {
+  scene_.DestroyAll();
+  scene_.CollectGarbage();
+  if (g_current == this) g_current = previous_;
+}
+
+Engine& Engine::Current() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+
+Engine* Engine::CurrentOrNull() { return g_current; }
+
+System& Engine::AddSystem(std::unique_ptr<System> s, std::type_index type) {
+  systems_.emplace_back(type, std::move(s));
+  return *systems_.back().second;
+}
+
+void Engine::RunFrame(double real_dt, const InputFrame& input) {
+  // 1. input
+  input_.BeginFrame(input);
+  clock_.BeginFrame(real_dt);
+  // 2. fixed steps: physics, contacts, routines waiting for the step
+  while (clock_.TakeFixedStep()) {
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FixedStep(Clock::kFixedStep);
+    clock_.EndFixedStep();
+    scheduler_.ResumePhysicsWaiters();
+  }
+  // 3. first-frame calls
+  scene_.RunFirstFrames();
+  // 4. frame calls, in component creation order
+  scene_.RunFrames();
+  // 5. routines waiting a frame or seconds, then delayed calls that fall due
+  scheduler_.Tick();
+  // 6. tweens and timelines, then animation
+  const float dt = clock_.DeltaTime();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Tween(dt);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Animate(dt);
+  // 7. after-frame calls
+  scene_.RunAfterFrames();
+  // 8. render and present
+  if (!config_.headless)
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Render();
+  scene_.CollectGarbage();
+  clock_.EndFrame();
+}
+
+void Engine::Summarise(nlohmann::json& summary) const {
+  for (auto& [t, s] : systems_) s->Summarise(summary);
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// The engine: owns the scene, the clock, the scheduler, input and the systems (physics, tweens,
+// animation, rendering), and runs one frame in the documented order.
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/platform/input.h"
+#include "engine/platform/random.h"
+#include "engine/time/clock.h"
+#include "engine/time/scheduler.h"
+
+namespace engine {
+
+// A subsystem hooked into the frame. Each phase is called in the order systems were added.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void FixedStep(float /*step*/) {}  // step 2: physics and contact dispatch
+  virtual void Tween(float /*dt*/) {}        // step 6: tweens and timelines
+  virtual void Animate(float /*dt*/) {}      // step 6, after the tweens: animators, particles
+  virtual void Render() {}                   // step 8 (never when headless)
+  // Adds fields to the run summary printed at exit.
+  virtual void Summarise(nlohmann::json& /*summary*/) const {}
+};
+
+struct EngineConfig {
+  bool headless = true;
+  int screen_width = 1080;
+  int screen_height = 1920;
+  uint64_t seed = 1;
+  std::string assets_dir;  // empty: the source tree's assets/
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine the game runs in (the most recently constructed one that still lives).
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  Scene& GetScene() { return scene_; }
+  Clock& GetClock() { return clock_; }
+  Scheduler& GetScheduler() { return scheduler_; }
+  Input& GetInput() { return input_; }
+  Random& GetRandom() { return random_; }
+  const EngineConfig& Config() const { return config_; }
+  bool Headless() const { return config_.headless; }
+  void SetHeadless(bool on) { config_.headless = on; }
+  const std::string& AssetsDir() const { return assets_dir_; }
+
+  // One frame: real_dt seconds of real time have passed; `input` holds this frame's events.
+  void RunFrame(double real_dt, const InputFrame& input);
+
+  // The system of type T, created on first use.
+  template <typename T>
+  T& GetSystem();
+  template <typename T>
+  T* FindSystem() const;
+  System& AddSystem(std::unique_ptr<System> s, std::type_index type);
+
+  void Summarise(nlohmann::json& summary) const;
+
+ private:
+  EngineConfig config_;
+  std::string assets_dir_;
+  Engine* previous_ = nullptr;
+  Clock clock_;
+  Scheduler scheduler_;
+  Input input_;
+  Random random_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
+  Scene scene_;  // last: destroyed first, while the systems still stand
+};
+
+template <typename T>
+T* Engine::FindSystem() const {
+  for (auto& [t, s] : systems_)
+    if (t == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+  return nullptr;
+}
+
+template <typename T>
+T& Engine::GetSystem() {
+  if (T* s = FindSystem<T>()) return *s;
+  return static_cast<T&>(AddSystem(std::make_unique<T>(*this), typeid(T)));
+}
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#pragma once
+// The component type registry: name -> factory, template fields and methods called by name
+// (delayed calls, animation events). Each component type registers in one place next to its
+// class:
+//
+//   TS_REGISTER_COMPONENT(Lamp) {
+//     type.Field("FallTime", &Lamp::FallTime).Method("DelayFall", &Lamp::DelayFall);
+//   }
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class SceneObject;
+
+// What a field setter needs from the template loader: reference resolution by relative path,
+// deferred until the whole tree stands.
+class FieldContext {
+ public:
+  virtual ~FieldContext() = default;
+  // The object a path names, relative to the object that holds the component; null if none.
+  virtual SceneObject* Resolve(const std::string& path) = 0;
+  // Runs after the whole tree was built (references need every object to exist).
+  virtual void Defer(std::function<void()> fn) = 0;
+  // Reports a problem with the current field (the loader names the file and the path).
+  virtual void Problem(const std::string& what) = 0;
+};
+
+struct FieldInfo {
+  std::string name;
+  std::string kind;  // "float", "int", "bool", "string", "vec3", "ref", "list", ...
+  std::function<void(Component&, const nlohmann::json&, FieldContext&)> set;
+};
+
+struct ComponentType {
+  std::string name;
+  const std::type_info* type = nullptr;
+  std::function<Component&(SceneObject&)> add;
+  std::vector<FieldInfo> fields;
+  std::unordered_map<std::string, std::function<void(Component&)>> methods;
+
+  const FieldInfo* FindField(std::string_view n) const;
+  const std::function<void(Component&)>* FindMethod(std::string_view n) const;
+};
+
+class ComponentRegistry {
+ public:
+  static ComponentRegistry& Get();
+  ComponentType& Add(std::string name, const std::type_info& ti,
+                     std::function<Component&(SceneObject&)> add);
+  const ComponentType* Find(std::string_view name) const;
+  const ComponentType* Find(const std::type_info& ti) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  std::vector<std::unique_ptr<ComponentType>> types_;
+  std::unordered_map<std::string, ComponentType*> by_name_;
+  std::unordered_map<std::type_index, ComponentType*> by_type_;
+};
+
+// Typed registration facade.
+template <typename T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(ComponentType& t) : t_(t) {}
+  // A field bound to a member; the codec for its C++ type lives in engine/core/fields.h.
+  template <typename M>
+  TypeBuilder& Field(std::string name, M T::*member);
+  // A field with a hand-written setter.
+  TypeBuilder& Field(std::string name, std::string kind,
+                     std::function<void(T&, const nlohmann::json&, FieldContext&)> set) {
+    t_.fields.push_back({std::move(name), std::move(kind),
+                         [set](Component& c, const nlohmann::json& j, FieldContext& ctx) {
+                           set(static_cast<T&>(c), j, ctx);
+                         }});
+    return *this;
+  }
+  TypeBuilder& Method(std::string name, void (T::*fn)()) {
+    t_.methods[std::move(name)] = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
+    return *this;
+  }
+  ComponentType& Type() { return t_; }
+
+ private:
+  ComponentType& t_;
+};
+
+template <typename T>
+TypeBuilder<T> RegisterComponent(std::string name);
+
+}  // namespace engine
+
+#define TS_CONCAT_INNER(a, b) a##b
+#define TS_CONCAT(a, b) TS_CONCAT_INNER(a, b)
+// Registers component class T under its own name; the block that follows adds fields/methods to
+// `type` (an engine::TypeBuilder<T>). Needs engine/core/fields.h for member fields.
+#define TS_REGISTER_COMPONENT(T) TS_REGISTER_COMPONENT_AS(T, #T)
+#define TS_REGISTER_COMPONENT_AS(T, NAME)                                         \
+  static void TS_CONCAT(ts_register_body_, __LINE__)(engine::TypeBuilder<T> & type); \
+  static const bool TS_CONCAT(ts_registered_, __LINE__) = [] {                    \
+    auto b = engine::RegisterComponent<T>(NAME);                                  \
+    TS_CONCAT(ts_register_body_, __LINE__)(b);                                    \
+    return true;                                                                  \
+  }();                                                                            \
+  static void TS_CONCAT(ts_register_body_, __LINE__)([[maybe_unused]] engine::TypeBuilder<T> & type)

@@ -1,0 +1,273 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/engine.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+namespace {
+// Every engine call into game code goes through here: an error ends that call, is logged,
+// and the frame goes on.
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+  }
+}
+}  // namespace
+
+Scene::Scene(Engine& engine) : engine_(&engine) {}
+
+Scene::~Scene() {
+  DestroyAll();
+  CollectGarbage();
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+  auto* o = new SceneObject(*this, std::move(name));
+  ++object_count_;
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+    o->active_in_hierarchy_ = parent->active_in_hierarchy_;
+  } else {
+    roots_.push_back(o);
+  }
+  if (batch_depth_ > 0) batch_objects_.emplace_back(o);
+  return *o;
+}
+
+void Scene::Register(Component& c) {
+  c.order_ = next_order_++;
+  c.frame_index_ = frame_list_.size();
+  frame_list_.push_back(&c);
+  c.after_index_ = after_list_.size();
+  after_list_.push_back(&c);
+  if (batch_depth_ == 0 && c.Owner().ActiveInHierarchy()) Wake(c);
+}
+
+void Scene::Wake(Component& c) {
+  if (!c.Alive()) return;
+  SceneObject& o = c.Owner();
+  if (!c.created_) {
+    c.created_ = true;
+    Guarded([&] { c.Created(); });
+  }
+  if (c.Alive() && c.enabled_ && !c.live_enabled_ && o.ActiveInHierarchy()) {
+    c.live_enabled_ = true;
+    Guarded([&] { c.Enabled(); });
+  }
+  if (c.Alive() && c.live_enabled_) QueueStart(c);
+}
+
+void Scene::Sleep(Component& c) {
+  if (c.scheduled_ > 0) engine_->GetScheduler().StopAll(&c);
+  if (!c.live_enabled_) return;
+  c.live_enabled_ = false;
+  Guarded([&] { c.Disabled(); });
+}
+
+void Scene::QueueStart(Component& c) {
+  if (c.started_ || c.start_queued_) return;
+  c.start_queued_ = true;
+  start_queue_.push_back(&c);
+}
+
+void Scene::BeginBatch() { ++batch_depth_; }
+
+void Scene::EndBatch() {
+  if (batch_depth_ == 0 || --batch_depth_ > 0) return;
+  std::vector<Ref<SceneObject>> made;
+  made.swap(batch_objects_);
+  // The tops of the new subtrees: objects whose parent was not made in this batch.
+  for (auto& r : made) {
+    if (!r) continue;
+    SceneObject* p = r->Parent();
+    bool top = true;
+    for (auto& other : made)
+      if (other.Get() == p && p) {
+        top = false;
+        break;
+      }
+    if (top) Awaken(*r);
+  }
+}
+
+void Scene::Awaken(SceneObject& root) {
+  Ref<SceneObject> keep(&root);
+  if (!root.ActiveInHierarchy()) return;
+  for (size_t i = 0; i < root.components_.size() && keep; ++i) Wake(*root.components_[i]);
+  if (!keep) return;
+  std::vector<Ref<SceneObject>> kids(root.children_.begin(), root.children_.end());
+  for (auto& k : kids)
+    if (k) Awaken(*k);
+}
+
+void Scene::RunFirstFrames() {
+  // Index loop: components made during a FirstFrame join this same pass. Components that are
+  // disabled or inactive stay queued until they are enabled.
+  bool handled = false;
+  for (size_t i = 0; i < start_queue_.size(); ++i) {
+    Component* c = start_queue_[i];
+    if (!c || !c->live_enabled_) continue;
+    start_queue_[i] = nullptr;
+    handled = true;
+    c->start_queued_ = false;
+    c->started_ = true;
+    Guarded([&] { c->FirstFrame(); });
+  }
+  if (handled || !start_queue_.empty())
+    start_queue_.erase(std::remove(start_queue_.begin(), start_queue_.end(), nullptr),
+                       start_queue_.end());
+}
+
+void Scene::RunFrames() {
+  const size_t n = frame_list_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = frame_list_[i];
+    if (!c || !c->started_ || !c->live_enabled_) continue;
+    Guarded([&] { c->Frame(); });
+    if (!c->has_frame_ && frame_list_[i] == c) {
+      frame_list_[i] = nullptr;
+      frame_list_holes_ = true;
+    }
+  }
+  if (frame_list_holes_) {
+    Compact(frame_list_);
+    for (size_t i = 0; i < frame_list_.size(); ++i) frame_list_[i]->frame_index_ = i;
+    frame_list_holes_ = false;
+  }
+}
+
+void Scene::RunAfterFrames() {
+  const size_t n = after_list_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = after_list_[i];
+    if (!c || !c->started_ || !c->live_enabled_) continue;
+    Guarded([&] { c->AfterFrame(); });
+    if (!c->has_after_frame_ && after_list_[i] == c) {
+      after_list_[i] = nullptr;
+      after_list_holes_ = true;
+    }
+  }
+  if (after_list_holes_) {
+    Compact(after_list_);
+    for (size_t i = 0; i < after_list_.size(); ++i) after_list_[i]->after_index_ = i;
+    after_list_holes_ = false;
+  }
+}
+
+void Scene::Compact(std::vector<Component*>& list) {
+  list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+}
+
+void Scene::Retire(Component& c) {
+  if (c.frame_index_ < frame_list_.size() && frame_list_[c.frame_index_] == &c) {
+    frame_list_[c.frame_index_] = nullptr;
+    frame_list_holes_ = true;
+  }
+  if (c.after_index_ < after_list_.size() && after_list_[c.after_index_] == &c) {
+    after_list_[c.after_index_] = nullptr;
+    after_list_holes_ = true;
+  }
+  if (c.start_queued_) {
+    auto it = std::find(start_queue_.begin(), start_queue_.end(), &c);
+    if (it != start_queue_.end()) *it = nullptr;
+    c.start_queued_ = false;
+  }
+}
+
+void Scene::Teardown(Component& c) {
+  if (!c.Alive()) return;
+  if (c.live_enabled_) {
+    c.live_enabled_ = false;
+    Guarded([&] { c.Disabled(); });
+  }
+  if (c.created_) Guarded([&] { c.Destroyed(); });
+  if (c.scheduled_ > 0) engine_->GetScheduler().DropOwner(&c);
+  Retire(c);
+  c.MarkDead();
+}
+
+void Scene::Destroy(Component& c) {
+  if (!c.Alive()) return;
+  Teardown(c);
+  auto& comps = c.Owner().components_;
+  for (auto it = comps.begin(); it != comps.end(); ++it)
+    if (it->get() == &c) {
+      dead_components_.push_back(std::move(*it));
+      comps.erase(it);
+      break;
+    }
+}
+
+void Scene::Destroy(SceneObject& o) {
+  if (o.destroying_) return;
+  DestroyRecursive(o);
+}
+
+void Scene::DestroyRecursive(SceneObject& o) {
+  o.destroying_ = true;
+  std::vector<SceneObject*> kids = o.children_;
+  for (SceneObject* k : kids)
+    if (!k->destroying_) DestroyRecursive(*k);
+  for (size_t i = 0; i < o.components_.size(); ++i) Teardown(*o.components_[i]);
+  o.MarkDead();
+  Unlink(o);
+  o.parent_ = nullptr;
+  --object_count_;
+  dead_objects_.emplace_back(&o);
+}
+
+void Scene::Unlink(SceneObject& o) {
+  auto& list = o.parent_ ? o.parent_->children_ : roots_;
+  auto it = std::find(list.begin(), list.end(), &o);
+  if (it != list.end()) list.erase(it);
+}
+
+SceneObject* Scene::Find(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (SceneObject* r : roots_)
+    if (r->Name() == head)
+      return slash == std::string_view::npos ? r : r->Find(path.substr(slash + 1));
+  return nullptr;
+}
+
+namespace {
+SceneObject* FindNameIn(SceneObject* o, std::string_view name) {
+  if (o->Name() == name) return o;
+  for (SceneObject* c : o->Children())
+    if (SceneObject* f = FindNameIn(c, name)) return f;
+  return nullptr;
+}
+}  // namespace
+
+SceneObject* Scene::FindByName(std::string_view name) const {
+  for (SceneObject* r : roots_)
+    if (SceneObject* f = FindNameIn(r, name)) return f;
+  return nullptr;
+}
+
+void Scene::CollectGarbage() {
+  // Freeing can run destructors that destroy more; loop until quiet.
+  while (!dead_components_.empty() || !dead_objects_.empty()) {
+    auto comps = std::move(dead_components_);
+    auto objs = std::move(dead_objects_);
+    dead_components_.clear();
+    dead_objects_.clear();
+    comps.clear();
+    objs.clear();
+  }
+}
+
+void Scene::DestroyAll() {
+  while (!roots_.empty()) Destroy(*roots_.back());
+}
+
+}  // namespace engine

@@ -1,0 +1,199 @@
+#pragma once
+// Scene objects: a node of the scene tree with a name, tag, layer, activation, a local pose and
+// the components attached to it. World poses are derived lazily and cached.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class Scene;
+
+class SceneObject : public LiveObject {
+ public:
+  ~SceneObject() override;
+
+  // Identity.
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int Layer() const { return layer_; }
+  void SetLayer(int layer);  // 0..31; out of range is refused with an error
+  Scene& GetScene() const { return *scene_; }
+
+  // Activation.
+  bool ActiveSelf() const { return active_self_; }
+  bool ActiveInHierarchy() const { return active_in_hierarchy_; }
+  void SetActive(bool on);
+
+  // Hierarchy.
+  SceneObject* Parent() const { return parent_; }
+  const std::vector<SceneObject*>& Children() const { return children_; }
+  size_t ChildCount() const { return children_.size(); }
+  SceneObject* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  // Re-parents; with keep_world_pose the world position, rotation and (approximately) scale stay.
+  // A null parent makes this a root. Parenting under a descendant is refused with an error.
+  void SetParent(SceneObject* parent, bool keep_world_pose = true);
+  size_t SiblingIndex() const;
+  void SetSiblingIndex(size_t index);
+  // "a/b/c" below this object; empty path is this object; ".." steps up. Null when not found.
+  SceneObject* Find(std::string_view path) const;
+  // The path from the root ("Level/Crowd/NPC_1").
+  std::string Path() const;
+  bool IsDescendantOf(const SceneObject* ancestor) const;
+
+  // Local pose.
+  const glm::vec3& LocalPosition() const { return local_position_; }
+  void SetLocalPosition(const glm::vec3& p);
+  const glm::quat& LocalRotation() const { return local_rotation_; }
+  void SetLocalRotation(const glm::quat& q);
+  glm::vec3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+  const glm::vec3& LocalScale() const { return local_scale_; }
+  void SetLocalScale(const glm::vec3& s);
+  void SetLocalPose(const glm::vec3& p, const glm::quat& q);
+
+  // World pose.
+  glm::vec3 Position() const;
+  void SetPosition(const glm::vec3& p);
+  glm::quat Rotation() const;
+  void SetRotation(const glm::quat& q);
+  glm::vec3 EulerAngles() const;
+  void SetEulerAngles(const glm::vec3& degrees);
+  glm::vec3 LossyScale() const;
+  void SetPose(const glm::vec3& p, const glm::quat& q);
+  const glm::mat4& LocalToWorld() const;
+  glm::mat4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+
+  glm::vec3 Forward() const;
+  glm::vec3 Right() const;
+  glm::vec3 Up() const;
+  // Turns so the forward axis points at the target, world up kept up.
+  void FaceTowards(const glm::vec3& target, const glm::vec3& up = glm::vec3(0, 1, 0));
+  // Rotates by Euler degrees about the object's own axes.
+  void Turn(const glm::vec3& degrees);
+  void Translate(const glm::vec3& world_offset) { SetPosition(Position() + world_offset); }
+
+  glm::vec3 TransformPoint(const glm::vec3& p) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+  glm::vec3 TransformDirection(const glm::vec3& d) const;
+  glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
+
+  // Bumped every time the world pose of this object changes (own or an ancestor's).
+  uint64_t PoseVersion() const { return pose_version_; }
+
+  // Components.
+  template <typename T, typename... Args>
+  T& AddComponent(Args&&... args);
+  // Adds a component made elsewhere (the registry's factories use this).
+  Component& AddComponentRaw(std::unique_ptr<Component> c, const struct ComponentType* type);
+  template <typename T>
+  T* GetComponent() const;
+  template <typename T>
+  T* GetComponentInChildren(bool include_inactive = false) const;
+  template <typename T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool include_inactive = false) const;
+  template <typename T>
+  T* GetComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // Destroys one component now (Disabled, Destroyed, refs go dead).
+  void DestroyComponent(Component& c);
+
+ private:
+  friend class Scene;
+  friend class Component;
+  SceneObject(Scene& scene, std::string name);
+
+  void MarkPoseDirty();
+  void UpdateWorld() const;
+  void UpdateActiveInHierarchy(bool parent_active);
+  void RunActivation();
+  void RunDeactivation();
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = true;
+  bool destroying_ = false;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+
+  glm::vec3 local_position_{0.0f};
+  glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 local_scale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool world_dirty_ = true;
+  uint64_t pose_version_ = 0;
+};
+
+// Euler helpers of the space convention: degrees, (pitch x, yaw y, roll z), applied roll, then
+// pitch, then yaw; angles read back lie in [0, 360).
+glm::quat EulerToQuat(const glm::vec3& degrees);
+glm::vec3 QuatToEuler(const glm::quat& q);
+// The rotation whose forward axis is `forward`, keeping `up` up.
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3(0, 1, 0));
+float WrapDegrees(float degrees);  // into [0, 360)
+
+// --- templates ---
+
+namespace detail {
+const struct ComponentType* FindTypeFor(const std::type_info& ti);
+}  // namespace detail
+
+template <typename T, typename... Args>
+T& SceneObject::AddComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = c.get();
+  AddComponentRaw(std::move(c), detail::FindTypeFor(typeid(T)));
+  return *raw;
+}
+
+template <typename T>
+T* SceneObject::GetComponent() const {
+  for (auto& c : components_)
+    if (c->Alive())
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <typename T>
+T* SceneObject::GetComponentInChildren(bool include_inactive) const {
+  if (!include_inactive && !active_in_hierarchy_) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (SceneObject* ch : children_)
+    if (T* t = ch->GetComponentInChildren<T>(include_inactive)) return t;
+  return nullptr;
+}
+
+template <typename T>
+void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool include_inactive) const {
+  if (!include_inactive && !active_in_hierarchy_) return;
+  for (auto& c : components_)
+    if (c->Alive())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (SceneObject* ch : children_) ch->GetComponentsInChildren<T>(out, include_inactive);
+}
+
+template <typename T>
+T* SceneObject::GetComponentInParent() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (T* t = o->GetComponent<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// The application: command line, the frame loop (window or headless) and the run summary.
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/input.h"
+
+namespace engine {
+
+class Engine;
+
+struct Screenshot {
+  long frame;
+  std::string path;
+};
+
+struct AppOptions {
+  bool headless = false;
+  long frames = -1;  // -1: until quit
+  double dt = 1.0 / 60.0;
+  int screen_width = 1080;
+  int screen_height = 1920;
+  bool screen_given = false;
+  std::string input_file;
+  std::string assets_dir;
+  std::string scene_file;
+  std::string data_dir;
+  std::string log_file;
+  uint64_t seed = 1;
+  std::vector<Screenshot> screenshots;
+};
+
+// Parses the command line; throws UsageError naming the bad argument. `--help` sets help.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help = nullptr);
+const char* UsageText();
+
+// A window backend, provided by the renderer. Pump fills the frame's input and reports quit;
+// Present draws (the engine's Render phase has run) and swaps.
+class AppWindow {
+ public:
+  virtual ~AppWindow() = default;
+  virtual void Pump(InputFrame& frame, bool& quit) = 0;
+  // True while the app is in the background or minimised: the clock is frozen.
+  virtual bool Paused() const { return false; }
+  virtual void Present() = 0;
+  // Writes the last rendered frame as PNG; false (and logs) on failure.
+  virtual bool SaveScreenshot(const std::string& path) = 0;
+};
+
+struct AppHooks {
+  // Makes the window (the renderer registers this); null when none can be made.
+  std::function<std::unique_ptr<AppWindow>(Engine&, const AppOptions&)> make_window;
+  // Builds the game's scene in the engine (the game registers this).
+  std::vector<std::function<void(Engine&, const AppOptions&)>> setup;
+  // Adds to the summary line.
+  std::vector<std::function<void(Engine&, nlohmann::json&)>> summary;
+};
+AppHooks& Hooks();
+
+// Runs the game; returns the process exit code.
+int RunApp(int argc, const char* const* argv);
+
+}  // namespace engine

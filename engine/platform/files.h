@@ -1,0 +1,22 @@
+#pragma once
+// Files: the persistent data folder and whole-file text access.
+#include <optional>
+#include <string>
+
+namespace engine::Files {
+
+// The persistent data folder (with a trailing '/'): the override when one was set (--data-dir),
+// else SDL's pref path. Throws std::runtime_error when neither can be had.
+std::string DataDir();
+void SetDataDir(const std::string& dir);  // creates it when missing
+
+bool Exists(const std::string& path);
+// Whole-file text; nullopt when the file cannot be opened.
+std::optional<std::string> ReadText(const std::string& path);
+// Writes atomically: a temporary file in the same folder, flushed, then renamed over the old
+// one, so a crash never leaves a half-written file. Throws std::runtime_error on failure.
+void WriteTextAtomic(const std::string& path, const std::string& text);
+// Creates an empty file if none exists. Throws on failure.
+void Create(const std::string& path);
+
+}  // namespace engine::Files

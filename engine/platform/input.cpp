@@ -1,0 +1,191 @@
+#include "engine/platform/input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace engine {
+
+void Input::BeginFrame(const InputFrame& frame) {
+  down_this_frame_ = false;
+  up_this_frame_ = false;
+  claimed_ = false;
+  for (const PointerEvent& e : frame.pointer) {
+    if (e.kind != PointerEvent::Kind::Up) position_ = e.position;
+    switch (e.kind) {
+      case PointerEvent::Kind::Down:
+        down_this_frame_ = true;
+        held_ = true;
+        break;
+      case PointerEvent::Kind::Up:
+        up_this_frame_ = true;
+        held_ = false;
+        break;
+      case PointerEvent::Kind::Move: break;
+    }
+  }
+  keys_.assign(frame.keys_down.begin(), frame.keys_down.end());
+}
+
+bool Input::KeyDown(std::string_view name) const {
+  for (auto& k : keys_)
+    if (k.size() == name.size() &&
+        std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        }))
+      return true;
+  return false;
+}
+
+// --- script ---
+
+namespace {
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> w;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+    if (j > i) w.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
+bool ParseLong(std::string_view s, long& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseFloat(std::string_view s, float& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+}  // namespace
+
+InputScript InputScript::Parse(std::string_view text, std::string_view source) {
+  InputScript script;
+  size_t line_no = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line_no;
+    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    auto w = Words(line);
+    if (w.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    auto fail = [&](const std::string& what) {
+      throw std::runtime_error(std::string(source) + ":" + std::to_string(line_no) + ": " + what);
+    };
+    ScriptEvent e{};
+    if (!ParseLong(w[0], e.frame) || e.frame < 0)
+      fail("expected a frame number, got '" + std::string(w[0]) + "'");
+    if (w.size() < 2) fail("missing event after the frame number");
+    const std::string_view verb = w[1];
+    auto need = [&](size_t n) {
+      if (w.size() != n)
+        fail("'" + std::string(verb) + "' takes " + std::to_string(n - 2) + " argument(s)");
+    };
+    auto point = [&] {
+      need(4);
+      if (!ParseFloat(w[2], e.position.x) || !ParseFloat(w[3], e.position.y))
+        fail("expected two numbers for the position");
+    };
+    if (verb == "down") {
+      e.kind = ScriptEvent::Kind::Down;
+      point();
+    } else if (verb == "move") {
+      e.kind = ScriptEvent::Kind::Move;
+      point();
+    } else if (verb == "up") {
+      need(2);
+      e.kind = ScriptEvent::Kind::Up;
+    } else if (verb == "tap") {
+      point();
+      e.kind = ScriptEvent::Kind::Down;
+      script.events.push_back(e);
+      e.kind = ScriptEvent::Kind::Up;
+      e.frame += 1;
+    } else if (verb == "key") {
+      need(3);
+      e.kind = ScriptEvent::Kind::Key;
+      e.text = std::string(w[2]);
+    } else if (verb == "click") {
+      if (w.size() < 3) fail("'click' takes a UI object name");
+      e.kind = ScriptEvent::Kind::Click;
+      // Names may hold spaces: the rest of the line.
+      const size_t start = static_cast<size_t>(w[2].data() - line.data());
+      std::string_view rest = line.substr(start);
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.remove_suffix(1);
+      e.text = std::string(rest);
+    } else {
+      fail("unknown event '" + std::string(verb) + "' (down, move, up, tap, key, click)");
+    }
+    script.events.push_back(e);
+    if (end == text.size()) break;
+  }
+  std::stable_sort(script.events.begin(), script.events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  return script;
+}
+
+InputScript InputScript::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": cannot open the input script");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return Parse(ss.str(), path);
+}
+
+namespace {
+ScriptPlayer::ClickResolver g_resolver = nullptr;
+}
+
+void ScriptPlayer::SetClickResolver(ClickResolver r) { g_resolver = r; }
+
+void ScriptPlayer::Fill(long frame, InputFrame& out) {
+  while (next_ < script_.events.size() && script_.events[next_].frame < frame) ++next_;
+  while (next_ < script_.events.size() && script_.events[next_].frame == frame) {
+    const ScriptEvent& e = script_.events[next_++];
+    switch (e.kind) {
+      case ScriptEvent::Kind::Down:
+        out.pointer.push_back({PointerEvent::Kind::Down, e.position});
+        break;
+      case ScriptEvent::Kind::Move:
+        out.pointer.push_back({PointerEvent::Kind::Move, e.position});
+        break;
+      case ScriptEvent::Kind::Up: out.pointer.push_back({PointerEvent::Kind::Up, {}}); break;
+      case ScriptEvent::Kind::Key: out.keys_down.push_back(e.text); break;
+      case ScriptEvent::Kind::Click: {
+        glm::vec2 c(0.0f);
+        if (!g_resolver || !g_resolver(e.text, c))
+          throw std::runtime_error("frame " + std::to_string(frame) + ": click: no UI element named \"" +
+                                   e.text + "\" is shown");
+        out.pointer.push_back({PointerEvent::Kind::Down, c});
+        pending_up_.push_back(frame + 1);
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < pending_up_.size();) {
+    if (pending_up_[i] == frame) {
+      out.pointer.push_back({PointerEvent::Kind::Up, {}});
+      pending_up_.erase(pending_up_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace engine

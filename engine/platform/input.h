@@ -1,0 +1,96 @@
+#pragma once
+// Pointer and keyboard state for one frame. The window build feeds it from SDL events (mouse and
+// finger alike), the headless build from the --input script; game code reads only this.
+#include <glm/glm.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct PointerEvent {
+  enum class Kind { Down, Move, Up };
+  Kind kind;
+  glm::vec2 position;  // screen pixels, origin bottom-left
+};
+
+// Everything that happened since the previous frame.
+struct InputFrame {
+  std::vector<PointerEvent> pointer;
+  std::vector<std::string> keys_down;  // SDL key names: "W", "B", "="
+  void Clear() {
+    pointer.clear();
+    keys_down.clear();
+  }
+};
+
+class Input {
+ public:
+  // Step 1 of the frame: takes the events of this frame.
+  void BeginFrame(const InputFrame& frame);
+
+  // Primary pointer (button 0 / first finger).
+  bool PointerDown() const { return down_this_frame_; }
+  bool PointerUp() const { return up_this_frame_; }
+  bool PointerHeld() const { return held_; }
+  glm::vec2 PointerPosition() const { return position_; }
+  bool KeyDown(std::string_view name) const;
+
+  int ScreenWidth() const { return width_; }
+  int ScreenHeight() const { return height_; }
+  void SetScreenSize(int w, int h) {
+    width_ = w;
+    height_ = h;
+  }
+
+  // Pointer events claimed by the UI this frame do not reach game input: the UI calls this
+  // when a press lands on a button.
+  void ClaimPointer() { claimed_ = true; }
+  bool PointerClaimed() const { return claimed_; }
+
+ private:
+  bool down_this_frame_ = false;
+  bool up_this_frame_ = false;
+  bool held_ = false;
+  bool claimed_ = false;
+  glm::vec2 position_{0.0f};
+  std::vector<std::string> keys_;
+  int width_ = 1080;
+  int height_ = 1920;
+};
+
+// The --input script: one event a line, '#' comments.
+//   <frame> down <x> <y> | move <x> <y> | up | tap <x> <y> | key <NAME> | click <UI object name>
+// A tap is a down on its frame and an up on the next.
+struct ScriptEvent {
+  enum class Kind { Down, Move, Up, Key, Click };
+  long frame;
+  Kind kind;
+  glm::vec2 position{0.0f};
+  std::string text;  // key name or UI object name
+};
+
+struct InputScript {
+  std::vector<ScriptEvent> events;  // sorted by frame, stable
+  // Throws std::runtime_error naming the line and what is wrong.
+  static InputScript Parse(std::string_view text, std::string_view source_name);
+  static InputScript Load(const std::string& path);
+};
+
+// Hands the scripted events frame by frame to an InputFrame. Clicks are resolved to a screen
+// point by the resolver (the UI provides it); an unknown name is reported through `on_error`.
+class ScriptPlayer {
+ public:
+  explicit ScriptPlayer(InputScript script) : script_(std::move(script)) {}
+  using ClickResolver = bool (*)(std::string_view name, glm::vec2& centre);
+  static void SetClickResolver(ClickResolver r);
+  // Fills `out` with the events of `frame`.
+  void Fill(long frame, InputFrame& out);
+
+ private:
+  InputScript script_;
+  size_t next_ = 0;
+  std::vector<long> pending_up_;  // frames at which a tap or click releases
+};
+
+}  // namespace engine
