@@ -1,0 +1,345 @@
+#include "engine/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/skeleton.h"
+#include "engine/core/fields.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+TS_REGISTER_COMPONENT(Animator) {
+  type.Field("Controller", &Animator::ControllerName)
+      .Field("Speed", "float", [](Animator& a, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_number()) return ctx.Problem("expected float");
+        a.SetSpeed(j.get<float>());
+      });
+}
+
+namespace {
+// More passes than this in one update (a huge step on a short loop) are not replayed.
+constexpr int kMaxPassesPerUpdate = 4;
+}  // namespace
+
+// --- setup ---
+
+void Animator::SetController(std::shared_ptr<const anim::Controller> controller) {
+  controller_ = std::move(controller);
+  load_failed_ = false;
+  bound_ = false;
+  values_.clear();
+  if (!controller_) return;
+  for (const anim::Parameter& p : controller_->parameters) values_.push_back(p.initial ? 1 : 0);
+  const size_t n = controller_->bones.size();
+  pos_.assign(n, glm::vec3(0.0f));
+  from_pos_.assign(n, glm::vec3(0.0f));
+  rot_.assign(n, glm::quat(1, 0, 0, 0));
+  from_rot_.assign(n, glm::quat(1, 0, 0, 0));
+  Enter(controller_->default_state, 0.0, 0.0f);
+}
+
+bool Animator::EnsureController() {
+  if (controller_) return true;
+  if (load_failed_ || ControllerName.empty()) return false;
+  try {
+    AnimationSystem& sys = Owner().GetScene().GetEngine().GetSystem<AnimationSystem>();
+    SetController(sys.Library().GetController(ControllerName));
+  } catch (const std::exception& e) {
+    load_failed_ = true;
+    Log::Error("Animator on \"" + Owner().Path() + "\": " + e.what());
+    return false;
+  }
+  return true;
+}
+
+const anim::Controller* Animator::GetController() {
+  return EnsureController() ? controller_.get() : nullptr;
+}
+
+void Animator::Bind() {
+  bound_ = true;
+  const size_t n = controller_->bones.size();
+  bones_.assign(n, Ref<SceneObject>());
+  rest_pos_.assign(n, glm::vec3(0.0f));
+  rest_rot_.assign(n, glm::quat(1, 0, 0, 0));
+  const anim::Skeleton& rig = anim::Skeleton::Humanoid();
+  for (size_t i = 0; i < n; ++i) {
+    SceneObject* b = anim::FindDescendant(Owner(), controller_->bones[i]);
+    if (!b) continue;
+    bones_[i] = Ref<SceneObject>(b);
+    // The rest pose is the rig's bind pose for rig bones, else the pose found at binding.
+    const int r = rig.IndexOf(controller_->bones[i]);
+    rest_pos_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_position : b->LocalPosition();
+    rest_rot_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_rotation : b->LocalRotation();
+  }
+}
+
+const std::vector<Ref<SceneObject>>& Animator::Bones() {
+  if (EnsureController() && !bound_) Bind();
+  return bones_;
+}
+
+void Animator::Enabled() {
+  system_ = &Owner().GetScene().GetEngine().GetSystem<AnimationSystem>();
+  system_->Add(*this);
+}
+
+void Animator::Disabled() {
+  if (system_) system_->Remove(*this);
+}
+
+// --- parameters ---
+
+int Animator::Param(std::string_view name, anim::ParamKind kind) {
+  if (!EnsureController()) return -1;
+  const int p = controller_->FindParameter(name);
+  if (p >= 0 && controller_->parameters[static_cast<size_t>(p)].kind == kind) return p;
+  const std::string n(name);
+  if (std::find(warned_.begin(), warned_.end(), n) == warned_.end()) {
+    warned_.push_back(n);
+    Log::Warning("Animator on \"" + Owner().Path() + "\": no " +
+                 (kind == anim::ParamKind::Bool ? "bool" : "trigger") + " parameter \"" + n +
+                 "\" in controller \"" + controller_->name + "\"");
+  }
+  return -1;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+  const int p = Param(name, anim::ParamKind::Bool);
+  if (p >= 0) values_[static_cast<size_t>(p)] = value ? 1 : 0;
+}
+
+bool Animator::GetBool(std::string_view name) {
+  const int p = Param(name, anim::ParamKind::Bool);
+  return p >= 0 && values_[static_cast<size_t>(p)] != 0;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  const int p = Param(name, anim::ParamKind::Trigger);
+  if (p >= 0) values_[static_cast<size_t>(p)] = 1;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  const int p = Param(name, anim::ParamKind::Trigger);
+  if (p >= 0) values_[static_cast<size_t>(p)] = 0;
+}
+
+bool Animator::IsTriggerSet(std::string_view name) {
+  const int p = Param(name, anim::ParamKind::Trigger);
+  return p >= 0 && values_[static_cast<size_t>(p)] != 0;
+}
+
+// --- states ---
+
+void Animator::Enter(int state, double time, float fade) {
+  if (fade > 0.0f) {
+    // Cross-fade from a snapshot of the pose shown now: interrupting a fade never pops.
+    from_pos_ = pos_;
+    from_rot_ = rot_;
+  }
+  state_ = state;
+  time_ = time;
+  fresh_ = time <= 0.0;
+  fade_total_ = fade;
+  fade_elapsed_ = 0.0f;
+}
+
+void Animator::Play(std::string_view state, float normalized_time) {
+  if (!EnsureController()) return;
+  const int s = controller_->FindState(state);
+  if (s < 0) {
+    Log::Warning("Animator on \"" + Owner().Path() + "\": no state \"" + std::string(state) +
+                 "\" in controller \"" + controller_->name + "\"");
+    return;
+  }
+  Enter(s,
+        static_cast<double>(std::max(0.0f, normalized_time)) *
+            controller_->states[static_cast<size_t>(s)].clip->length,
+        0.0f);
+}
+
+std::string_view Animator::CurrentState() {
+  if (!EnsureController()) return {};
+  return controller_->states[static_cast<size_t>(state_)].name;
+}
+
+float Animator::NormalizedTime() {
+  if (!EnsureController()) return 0.0f;
+  return static_cast<float>(time_ / controller_->states[static_cast<size_t>(state_)].clip->length);
+}
+
+// --- the update ---
+
+void Animator::Advance(float dt) {
+  if (!EnsureController()) return;
+  if (!bound_) Bind();
+  Ref<Animator> self(this);
+  const anim::Controller& c = *controller_;
+
+  // Transitions: the first whose conditions hold fires; it consumes the triggers it tested.
+  const float norm = NormalizedTime();
+  for (const anim::Transition& t : c.transitions) {
+    if (t.from != anim::Transition::kAny && t.from != state_) continue;
+    if (t.from == anim::Transition::kAny && t.to == state_ && !t.can_self) continue;
+    if (t.exit_time >= 0.0f && norm < t.exit_time) continue;
+    bool ok = true;
+    for (const anim::Condition& cond : t.conditions)
+      if ((values_[static_cast<size_t>(cond.param)] != 0) != cond.value) ok = false;
+    if (!ok) continue;
+    for (const anim::Condition& cond : t.conditions)
+      if (c.parameters[static_cast<size_t>(cond.param)].kind == anim::ParamKind::Trigger)
+        values_[static_cast<size_t>(cond.param)] = 0;
+    Enter(t.to, 0.0, t.fade);
+    break;
+  }
+
+  const anim::State& st = c.states[static_cast<size_t>(state_)];
+  const float step = std::max(0.0f, dt * speed_);
+  const double t0 = time_;
+  time_ += static_cast<double>(step * st.speed);
+  fade_elapsed_ += step;
+  const bool include_start = fresh_;
+  fresh_ = false;
+  if (!st.clip->events.empty()) {
+    FireEvents(*st.clip, t0, time_, include_start);
+    if (!self || !controller_ || controller_.get() != &c) return;  // a handler tore us down
+  }
+  WritePose();
+}
+
+void Animator::FireEvents(const anim::Clip& clip, double t0, double t1, bool include_start) {
+  const double len = clip.length;
+  long first = 0, last = 0;
+  if (clip.loop) {
+    first = static_cast<long>(std::floor(t0 / len));
+    last = std::min(static_cast<long>(std::floor(t1 / len)), first + kMaxPassesPerUpdate - 1);
+  } else {
+    t1 = std::min(t1, len);
+  }
+  // The events to fire are collected first: a handler may change the state under us.
+  std::vector<const std::string*> due;
+  for (long p = first; p <= last; ++p)
+    for (const anim::ClipEvent& e : clip.events) {
+      const double at = static_cast<double>(p) * len + e.time;
+      if ((at > t0 || (include_start && at >= t0)) && at <= t1) due.push_back(&e.name);
+    }
+  if (due.empty()) return;
+  auto keep = controller_;  // the clip stays alive even if a handler swaps the controller
+  Ref<Animator> self(this);
+  for (const std::string* name : due) {
+    Dispatch(*name);
+    if (!self || !Owner().ActiveInHierarchy() || !IsEnabled()) return;
+  }
+}
+
+void Animator::Dispatch(const std::string& event) {
+  SceneObject& o = Owner();
+  bool handled = false;
+  // Copy first: a handler may add or destroy components.
+  std::vector<Ref<Component>> targets;
+  for (const auto& comp : o.Components())
+    if (comp->Alive() && comp.get() != this) targets.emplace_back(comp.get());
+  for (Ref<Component>& comp : targets) {
+    if (!comp) continue;
+    const ComponentType* type = ComponentRegistry::Get().Find(typeid(*comp.Get()));
+    if (!type) continue;
+    const auto* fn = type->FindMethod(event);
+    if (!fn) continue;
+    handled = true;
+    try {
+      (*fn)(*comp.Get());
+    } catch (const std::exception& e) {
+      Log::Error("animation event \"" + event + "\" on \"" + o.Path() + "\" failed: " + e.what());
+    }
+  }
+  if (!handled && std::find(warned_.begin(), warned_.end(), event) == warned_.end()) {
+    warned_.push_back(event);
+    Log::Warning("animation event \"" + event + "\" on \"" + o.Path() + "\" has no receiver");
+  }
+}
+
+void Animator::WritePose() {
+  const anim::Controller& c = *controller_;
+  const anim::State& st = c.states[static_cast<size_t>(state_)];
+  const anim::Clip& clip = *st.clip;
+  const float t = clip.LocalTime(time_);
+  const size_t n = c.bones.size();
+  for (size_t i = 0; i < n; ++i) {
+    pos_[i] = glm::vec3(0.0f);
+    rot_[i] = glm::quat(1, 0, 0, 0);
+  }
+  for (size_t k = 0; k < clip.tracks.size(); ++k) {
+    const anim::BoneTrack& tr = clip.tracks[k];
+    const size_t slot = static_cast<size_t>(st.track_slots[k]);
+    if (!tr.rotation.Empty()) rot_[slot] = clip.SampleRotation(tr, t);
+    if (!tr.position.Empty()) pos_[slot] = clip.SamplePosition(tr, t);
+  }
+  if (InTransition()) {
+    const float w = fade_elapsed_ / fade_total_;
+    for (size_t i = 0; i < n; ++i) {
+      pos_[i] = glm::mix(from_pos_[i], pos_[i], w);
+      rot_[i] = glm::slerp(from_rot_[i], rot_[i], w);
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (SceneObject* b = bones_[i].Get())
+      b->SetLocalPose(rest_pos_[i] + pos_[i], rest_rot_[i] * rot_[i]);
+}
+
+// --- the system ---
+
+AnimationSystem::AnimationSystem(Engine& engine) : library_(engine.AssetsDir()) {}
+
+void AnimationSystem::Add(Animator& a) {
+  if (a.system_slot_ != SIZE_MAX) return;
+  a.system_slot_ = animators_.size();
+  animators_.push_back(&a);
+}
+
+void AnimationSystem::Remove(Animator& a) {
+  if (a.system_slot_ == SIZE_MAX) return;
+  animators_[a.system_slot_] = nullptr;
+  a.system_slot_ = SIZE_MAX;
+  holes_ = true;
+}
+
+void AnimationSystem::Add(anim::AfterAnimation& r) {
+  if (std::find(after_.begin(), after_.end(), &r) == after_.end()) after_.push_back(&r);
+}
+
+void AnimationSystem::Remove(anim::AfterAnimation& r) {
+  auto it = std::find(after_.begin(), after_.end(), &r);
+  if (it != after_.end()) *it = nullptr;
+  holes_ = true;
+}
+
+void AnimationSystem::Animate(float dt) {
+  for (size_t i = 0; i < animators_.size(); ++i)
+    if (Animator* a = animators_[i]) {
+      try {
+        a->Advance(dt);
+      } catch (const std::exception& e) {
+        Log::Error(std::string("animator failed: ") + e.what());
+      }
+    }
+  for (size_t i = 0; i < after_.size(); ++i)
+    if (anim::AfterAnimation* r = after_[i]) r->AfterAnimate(dt);
+  if (!holes_) return;
+  holes_ = false;
+  size_t w = 0;
+  for (size_t i = 0; i < animators_.size(); ++i)
+    if (Animator* a = animators_[i]) {
+      a->system_slot_ = w;
+      animators_[w++] = a;
+    }
+  animators_.resize(w);
+  after_.erase(std::remove(after_.begin(), after_.end(), nullptr), after_.end());
+}
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+#pragma once
+// The animator: plays a controller's state machine on the bone objects below its scene object.
+// It writes only the bones' local rotations and positions; renderers and ragdolls read them.
+// Animators advance in the frame's animation phase on scaled game time (slow motion slows them),
+// after the tweens; a disabled animator, or one on an inactive object, stands still.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/controller.h"
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+
+namespace engine {
+
+class AnimationSystem;
+
+namespace anim {
+// Work that runs in the animation phase after every animator (ragdolls following or posing the
+// bones). Registered with AnimationSystem::Add while enabled.
+class AfterAnimation {
+ public:
+  virtual ~AfterAnimation() = default;
+  virtual void AfterAnimate(float dt) = 0;
+};
+}  // namespace anim
+
+class Animator : public Component {
+ public:
+  // The controller's resource name (assets/anim/<name>.controller.json), set in templates.
+  std::string ControllerName;
+
+  // Uses this controller from now on (restarts in its default state).
+  void SetController(std::shared_ptr<const anim::Controller> controller);
+  const anim::Controller* GetController();
+
+  // Playback speed: multiplies the clip time of every state; negative values play as 0.
+  float Speed() const { return speed_; }
+  void SetSpeed(float speed) { speed_ = speed; }
+
+  // Parameters. An unknown name is reported once per animator as a warning and ignored.
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name);
+  // A trigger stays set until a transition that tests it fires (which consumes it).
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+  bool IsTriggerSet(std::string_view name);
+
+  // Jumps to a state at a normalized time, with no fade; the events between are not fired.
+  void Play(std::string_view state, float normalized_time = 0.0f);
+  std::string_view CurrentState();
+  // Time in the current state, in clip lengths (1 = one full pass).
+  float NormalizedTime();
+  float StateTime() const { return static_cast<float>(time_); }
+  bool InTransition() const { return fade_total_ > 0.0f && fade_elapsed_ < fade_total_; }
+
+  // One update of dt seconds of game time: transitions, clip time, events, bone poses. The
+  // animation system calls it; tests may call it directly.
+  void Advance(float dt);
+  // The bone objects this animator drives (bound on first use), in Controller::bones order.
+  const std::vector<Ref<SceneObject>>& Bones();
+
+ protected:
+  void Enabled() override;
+  void Disabled() override;
+
+ private:
+  friend class AnimationSystem;
+  bool EnsureController();
+  void Bind();
+  int Param(std::string_view name, anim::ParamKind kind);
+  void Enter(int state, double time, float fade);
+  void FireEvents(const anim::Clip& clip, double t0, double t1, bool include_start);
+  void Dispatch(const std::string& event);
+  void WritePose();
+
+  std::shared_ptr<const anim::Controller> controller_;
+  bool load_failed_ = false;
+  float speed_ = 1.0f;
+  std::vector<uint8_t> values_;  // per parameter
+  int state_ = 0;
+  double time_ = 0.0;  // seconds in the current state (already speed-scaled)
+  bool fresh_ = true;  // events at the state's start time still due
+  float fade_total_ = 0.0f;
+  float fade_elapsed_ = 0.0f;
+  std::vector<Ref<SceneObject>> bones_;
+  std::vector<glm::vec3> rest_pos_;
+  std::vector<glm::quat> rest_rot_;
+  std::vector<glm::vec3> pos_, from_pos_;
+  std::vector<glm::quat> rot_, from_rot_;
+  bool bound_ = false;
+  std::vector<std::string> warned_;
+  size_t system_slot_ = SIZE_MAX;
+  AnimationSystem* system_ = nullptr;
+};
+
+// Runs every enabled animator in the animation phase, then brings the ragdolls up to date
+// (alive ones follow the fresh pose, dead ones pose the bones after their bodies).
+class AnimationSystem : public System {
+ public:
+  explicit AnimationSystem(Engine& engine);
+  void Animate(float dt) override;
+
+  anim::AnimLibrary& Library() { return library_; }
+  size_t AnimatorCount() const { return animators_.size(); }
+
+  void Add(Animator& a);
+  void Remove(Animator& a);
+  void Add(anim::AfterAnimation& r);
+  void Remove(anim::AfterAnimation& r);
+
+ private:
+  anim::AnimLibrary library_;
+  std::vector<Animator*> animators_;
+  std::vector<anim::AfterAnimation*> after_;
+  bool holes_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// Animation clips: per-bone rotation and position keys, looping or not, and named events at clip
+// times. Rotations are local to the parent bone (the bind rotation is identity for the humanoid);
+// positions are offsets from the bone's bind position, so one clip fits any body size.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+namespace engine::anim {
+
+template <typename V>
+struct KeyTrack {
+  std::vector<float> times;  // ascending
+  std::vector<V> values;
+  bool Empty() const { return times.empty(); }
+};
+
+struct BoneTrack {
+  std::string bone;
+  KeyTrack<glm::quat> rotation;
+  KeyTrack<glm::vec3> position;
+};
+
+struct ClipEvent {
+  float time = 0.0f;
+  std::string name;  // the handler registered under this name for the object's components
+};
+
+class Clip {
+ public:
+  std::string name;
+  float length = 1.0f;  // seconds, > 0
+  bool loop = true;
+  bool smooth = true;  // ease in and out between keys (pendulum-like swings); else linear
+  std::vector<BoneTrack> tracks;
+  std::vector<ClipEvent> events;  // ascending time
+
+  // Clip-local time for an elapsed state time: wrapped when looping, clamped otherwise.
+  float LocalTime(double elapsed) const;
+  // Samples one track at clip-local time t.
+  glm::quat SampleRotation(const BoneTrack& track, float t) const;
+  glm::vec3 SamplePosition(const BoneTrack& track, float t) const;
+  const BoneTrack* FindTrack(const std::string& bone) const;
+};
+
+// Clips by name.
+using ClipSet = std::map<std::string, std::shared_ptr<const Clip>, std::less<>>;
+
+// Reads clips from a JSON document; `source` names the file in error messages. Throws
+// std::runtime_error naming the source and the clip at fault.
+//   {"clips": {"Run": {"length": 0.6, "loop": true, "smooth": true,
+//     "bones": {"UpperLeg.L": {"rot": [[0, [-40, 0, 0]], [0.3, [35, 0, 0]]],
+//                              "pos": [[0, [0, 0.02, 0]]]}},
+//     "events": [{"time": 0.5, "name": "AE_Step"}]}}}
+// Rotation keys are Euler degrees (pitch x, yaw y, roll z); a clip's last key time may be at
+// most its length, and a looping clip's keys wrap from the last back to the first.
+void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& out);
+void LoadClipFile(const std::string& path, ClipSet& out);
+
+}  // namespace engine::anim

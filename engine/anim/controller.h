@@ -1,0 +1,92 @@
+#pragma once
+// The animator's state machine, described in data: parameters (bools and triggers), states that
+// play clips, and transitions with conditions, an optional exit time and a cross-fade.
+//
+//   {"clips": ["humanoid"],
+//    "parameters": {"IsRun": "bool", "HitFly": "trigger"},
+//    "default": "Idle",
+//    "states": {"Idle": {"clip": "Idle"}, "Run": {"clip": "Run", "speed": 1.0},
+//               "HitFly": {"clip": "HitFly"}},
+//    "transitions": [
+//      {"from": "Idle", "to": "Run", "when": {"IsRun": true}, "fade": 0.15},
+//      {"from": "Any", "to": "HitFly", "when": {"HitFly": true}, "fade": 0.05},
+//      {"from": "Land", "to": "Idle", "exit": 1.0}]}
+//
+// "clips" names clip files (assets/anim/<name>.clips.json). "from": "Any" transitions are tested
+// before the current state's own, in file order; they do not re-enter the state they lead to
+// unless "self": true. "exit" is a normalized time of the current state's clip that must be
+// reached first; a transition needs a condition or an exit time.
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/clip.h"
+
+namespace engine::anim {
+
+enum class ParamKind { Bool, Trigger };
+
+struct Parameter {
+  std::string name;
+  ParamKind kind = ParamKind::Bool;
+  bool initial = false;
+};
+
+struct Condition {
+  int param = 0;
+  bool value = true;  // a trigger condition always wants true
+};
+
+struct Transition {
+  static constexpr int kAny = -1;
+  int from = kAny;
+  int to = 0;
+  std::vector<Condition> conditions;
+  float fade = 0.15f;       // cross-fade, seconds of state time
+  float exit_time = -1.0f;  // normalized; < 0: none
+  bool can_self = false;    // an "Any" transition may restart its own target state
+};
+
+struct State {
+  std::string name;
+  std::shared_ptr<const Clip> clip;
+  float speed = 1.0f;
+  std::vector<int> track_slots;  // per clip track: its slot in Controller::bones
+};
+
+struct Controller {
+  std::string name;
+  std::vector<Parameter> parameters;
+  std::vector<State> states;
+  std::vector<Transition> transitions;  // "Any" ones first, then the rest, each in file order
+  int default_state = 0;
+  std::vector<std::string> bones;  // every bone some state's clip animates
+
+  int FindParameter(std::string_view n) const;
+  int FindState(std::string_view n) const;
+};
+
+// Builds a controller from its document, taking clips from `clips`. Throws std::runtime_error
+// naming `source` and the entry at fault.
+std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
+                                                  const std::string& source, const ClipSet& clips,
+                                                  std::string name = "");
+
+// Controllers and clips by resource name from an asset folder, loaded once and kept.
+class AnimLibrary {
+ public:
+  explicit AnimLibrary(std::string assets_dir) : dir_(std::move(assets_dir)) {}
+  // <assets>/anim/<name>.controller.json; throws std::runtime_error naming the file.
+  std::shared_ptr<const Controller> GetController(const std::string& name);
+  // The clips of <assets>/anim/<name>.clips.json.
+  const ClipSet& GetClips(const std::string& name);
+
+ private:
+  std::string dir_;
+  std::vector<std::pair<std::string, ClipSet>> clip_files_;
+  std::vector<std::pair<std::string, std::shared_ptr<const Controller>>> controllers_;
+};
+
+}  // namespace engine::anim
