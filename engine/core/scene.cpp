@@ -78,7 +78,9 @@ void Scene::QueueStart(Component& c) {
   start_queue_.push_back(&c);
 }
 
-void Scene::BeginBatch() { ++batch_depth_; }
+void Scene::BeginBatch() {
+  ++batch_depth_;
+}
 
 void Scene::EndBatch() {
   if (batch_depth_ == 0 || --batch_depth_ > 0) return;

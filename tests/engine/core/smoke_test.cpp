@@ -1,3 +1,5 @@
 #include "tests/support/test_support.h"
 using EngineSmoke = testing_support::EngineTest;
-TEST_F(EngineSmoke, Runs) { Frames(3); }
+TEST_F(EngineSmoke, Runs) {
+  Frames(3);
+}
