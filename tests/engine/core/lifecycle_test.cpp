@@ -142,7 +142,10 @@ TEST_F(Lifecycle, DestroyDuringFramePassIsSafe) {
   Frames(1);
   Take();
   // a destroys b (later in the list), c destroys its own object mid-call.
-  ra.on_frame = [&] { scene().Destroy(b); };
+  Ref<SceneObject> rb(&b);
+  ra.on_frame = [&] {
+    if (SceneObject* o = rb.Get()) scene().Destroy(*o);
+  };
   rc.on_frame = [&] { scene().Destroy(c); };
   Frames(1);
   EXPECT_EQ(Take(), (V{"a.Frame", "b.Disabled", "b.Destroyed", "c.Frame", "c.Disabled",
