@@ -284,7 +284,7 @@ void Animator::WritePose() {
     const float w = fade_elapsed_ / fade_total_;
     for (size_t i = 0; i < n; ++i) {
       pos_[i] = glm::mix(from_pos_[i], pos_[i], w);
-      rot_[i] = glm::slerp(from_rot_[i], rot_[i], w);
+      rot_[i] = anim::Nlerp(from_rot_[i], rot_[i], w);
     }
   }
   for (size_t i = 0; i < n; ++i)

@@ -89,7 +89,7 @@ glm::quat Clip::SampleRotation(const BoneTrack& track, float t) const {
   float f;
   Bracket(track.rotation, t, length, loop, smooth, a, b, f);
   if (a == b || f <= 0.0f) return track.rotation.values[a];
-  return glm::slerp(track.rotation.values[a], track.rotation.values[b], f);
+  return Nlerp(track.rotation.values[a], track.rotation.values[b], f);
 }
 
 glm::vec3 Clip::SamplePosition(const BoneTrack& track, float t) const {

@@ -47,6 +47,13 @@ class Clip {
   const BoneTrack* FindTrack(const std::string& bone) const;
 };
 
+// Normalized lerp along the shorter arc: close to a slerp for the angles between keys and poses,
+// at a fraction of the cost.
+inline glm::quat Nlerp(const glm::quat& a, const glm::quat& b, float f) {
+  const float sign = glm::dot(a, b) < 0.0f ? -1.0f : 1.0f;
+  return glm::normalize(a * (1.0f - f) + b * (f * sign));
+}
+
 // Clips by name.
 using ClipSet = std::map<std::string, std::shared_ptr<const Clip>, std::less<>>;
 
