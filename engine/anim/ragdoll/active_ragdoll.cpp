@@ -1,0 +1,408 @@
+#include "engine/anim/ragdoll/active_ragdoll.h"
+
+#include <deque>
+#include <nlohmann/json.hpp>
+
+#include <btBulletDynamicsCommon.h>
+#include "engine/anim/skeleton.h"
+#include "engine/core/fields.h"
+#include "engine/core/scene.h"
+
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+TS_REGISTER_COMPONENT(ActiveRagdoll) {
+  type.Field("Character", &ActiveRagdoll::Character)
+      .Field("TotalMass", &ActiveRagdoll::TotalMass)
+      .Field("CoreTag", &ActiveRagdoll::CoreTag)
+      .Field("BodyLayer", &ActiveRagdoll::BodyLayer)
+      .Field("State", "int", [](ActiveRagdoll& r, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 2)
+          return ctx.Problem("expected 0 (alive), 1 (dead) or 2 (frozen)");
+        r.SetState(j.get<int>());
+      });
+}
+
+namespace {
+
+enum class Shape { Box, Capsule };
+enum class JointKind { None, Hinge, Cone };
+
+// One body per rig bone, in the bone's own frame (limbs hang along -Y from their joint).
+struct BodyDef {
+  Shape shape;
+  glm::vec3 center;
+  glm::vec3 size;  // box: full size; capsule: (radius, height with caps, unused)
+  float mass;      // share of the total mass
+  JointKind joint;
+  glm::vec3 axis;  // hinge axis or cone-twist twist axis, bone-local
+  float a, b, c;   // hinge: lower, upper limit; cone: swing 1, swing 2, twist (degrees)
+};
+
+// Hinge angles are positive for a turn about +X that swings the limb backward (a knee bends
+// that way, an elbow the other way). Torso boxes are narrow enough that hanging arms never
+// touch them at rest.
+const BodyDef kLayout[rig::kBoneCount] = {
+    /* Hips */ {
+        Shape::Box, {0, 0.02f, 0}, {0.26f, 0.2f, 0.2f}, 0.14f, JointKind::None, {}, 0, 0, 0},
+    /* Spine */
+    {Shape::Box,
+     {0, 0.11f, 0},
+     {0.24f, 0.2f, 0.16f},
+     0.10f,
+     JointKind::Cone,
+     {0, 1, 0},
+     20,
+     20,
+     15},
+    /* Chest */
+    {Shape::Box, {0, 0.14f, 0}, {0.3f, 0.26f, 0.2f}, 0.16f, JointKind::Cone, {0, 1, 0}, 20, 20, 15},
+    /* Head */
+    {Shape::Capsule,
+     {0, 0.13f, 0},
+     {0.11f, 0.26f, 0},
+     0.07f,
+     JointKind::Cone,
+     {0, 1, 0},
+     35,
+     35,
+     35},
+    /* UpperArm.L */
+    {Shape::Capsule,
+     {0, -0.14f, 0},
+     {0.055f, 0.3f, 0},
+     0.04f,
+     JointKind::Cone,
+     {0, -1, 0},
+     80,
+     80,
+     40},
+    /* LowerArm.L */
+    {Shape::Capsule,
+     {0, -0.13f, 0},
+     {0.05f, 0.28f, 0},
+     0.03f,
+     JointKind::Hinge,
+     {1, 0, 0},
+     -140,
+     0,
+     0},
+    /* UpperArm.R */
+    {Shape::Capsule,
+     {0, -0.14f, 0},
+     {0.055f, 0.3f, 0},
+     0.04f,
+     JointKind::Cone,
+     {0, -1, 0},
+     80,
+     80,
+     40},
+    /* LowerArm.R */
+    {Shape::Capsule,
+     {0, -0.13f, 0},
+     {0.05f, 0.28f, 0},
+     0.03f,
+     JointKind::Hinge,
+     {1, 0, 0},
+     -140,
+     0,
+     0},
+    /* UpperLeg.L */
+    {Shape::Capsule,
+     {0, -0.215f, 0},
+     {0.075f, 0.45f, 0},
+     0.11f,
+     JointKind::Cone,
+     {0, -1, 0},
+     50,
+     50,
+     20},
+    /* LowerLeg.L */
+    {Shape::Capsule,
+     {0, -0.225f, 0},
+     {0.065f, 0.45f, 0},
+     0.08f,
+     JointKind::Hinge,
+     {1, 0, 0},
+     0,
+     140,
+     0},
+    /* UpperLeg.R */
+    {Shape::Capsule,
+     {0, -0.215f, 0},
+     {0.075f, 0.45f, 0},
+     0.11f,
+     JointKind::Cone,
+     {0, -1, 0},
+     50,
+     50,
+     20},
+    /* LowerLeg.R */
+    {Shape::Capsule,
+     {0, -0.225f, 0},
+     {0.065f, 0.45f, 0},
+     0.08f,
+     JointKind::Hinge,
+     {1, 0, 0},
+     0,
+     140,
+     0},
+};
+
+bool IsCore(int bone) {
+  return bone == rig::Hips || bone == rig::Spine || bone == rig::Chest;
+}
+
+// The "Hips" bone below `from`, not inside `skip`.
+SceneObject* FindHipsOutside(const SceneObject& from, const SceneObject& skip) {
+  std::deque<const SceneObject*> open(from.Children().begin(), from.Children().end());
+  while (!open.empty()) {
+    const SceneObject* o = open.front();
+    open.pop_front();
+    if (o == &skip) continue;
+    if (o->Name() == "Hips") return const_cast<SceneObject*>(o);
+    open.insert(open.end(), o->Children().begin(), o->Children().end());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SceneObject* ActiveRagdoll::CharacterRoot() {
+  if (Character) return Character.Get();
+  for (SceneObject* a = Owner().Parent(); a; a = a->Parent())
+    if (SceneObject* hips = FindHipsOutside(*a, Owner())) {
+      Character = Ref<SceneObject>(hips->Parent());
+      return Character.Get();
+    }
+  return nullptr;
+}
+
+void ActiveRagdoll::Created() {
+  Build();
+  ApplyState();
+}
+
+void ActiveRagdoll::Build() {
+  if (built_) return;
+  built_ = true;
+  bodies_.assign(rig::kBoneCount, Ref<RigidBody>());
+  Scene& scene = Owner().GetScene();
+  const int layer = BodyLayer >= 0 ? BodyLayer : Owner().Layer();
+  std::vector<SceneObject*> objs(rig::kBoneCount, nullptr);
+  for (int i = 0; i < rig::kBoneCount; ++i) {
+    const BodyDef& d = kLayout[i];
+    SceneObject& o =
+        scene.CreateObject(std::string(rig::kBones[static_cast<size_t>(i)].name), &Owner());
+    objs[static_cast<size_t>(i)] = &o;
+    o.SetLayer(layer);
+    if (!CoreTag.empty() && IsCore(i)) o.SetTag(CoreTag);
+    auto& body = o.AddComponent<RigidBody>();
+    body.SetMass(TotalMass * d.mass);
+    body.SetKinematic(true);
+    body.SetDamping(0.05f, 0.85f);
+    if (d.shape == Shape::Box) {
+      auto& box = o.AddComponent<BoxCollider>();
+      box.SetSize(d.size);
+      box.SetCenter(d.center);
+    } else {
+      auto& cap = o.AddComponent<CapsuleCollider>();
+      cap.SetRadius(d.size.x);
+      cap.SetHeight(d.size.y);
+      cap.SetDirection(1);
+      cap.SetCenter(d.center);
+    }
+    bodies_[static_cast<size_t>(i)] = Ref<RigidBody>(&body);
+  }
+  for (int i = 0; i < rig::kBoneCount; ++i) {
+    const BodyDef& d = kLayout[i];
+    const int parent = rig::kBones[static_cast<size_t>(i)].parent;
+    if (d.joint == JointKind::None || parent < 0) continue;
+    SceneObject& o = *objs[static_cast<size_t>(i)];
+    Joint* j = nullptr;
+    if (d.joint == JointKind::Hinge) {
+      auto& h = o.AddComponent<HingeJoint>();
+      h.UseLimits = true;
+      h.LowerLimit = d.a;
+      h.UpperLimit = d.b;
+      j = &h;
+    } else {
+      auto& c = o.AddComponent<ConeTwistJoint>();
+      c.SwingSpan1 = d.a;
+      c.SwingSpan2 = d.b;
+      c.TwistSpan = d.c;
+      j = &c;
+    }
+    j->Anchor = glm::vec3(0.0f);
+    j->Axis = d.axis;
+    j->ConnectedBody = bodies_[static_cast<size_t>(parent)];
+    j->Refresh();
+  }
+  LayOutBindPose();
+}
+
+bool ActiveRagdoll::BindBones() {
+  SceneObject* root = CharacterRoot();
+  if (!root) return false;
+  bool ok = bones_.size() == rig::kBoneCount;
+  for (auto& b : bones_) ok = ok && static_cast<bool>(b);
+  if (ok) return true;
+  bones_.clear();
+  for (SceneObject* b : anim::FindBones(anim::Skeleton::Humanoid(), *root)) {
+    bones_.emplace_back(b);
+    if (!b) return false;
+  }
+  last_pos_.assign(rig::kBoneCount, glm::vec3(0.0f));
+  velocity_.assign(rig::kBoneCount, glm::vec3(0.0f));
+  return true;
+}
+
+// Joints take the bodies' pose when they join as their rest pose, so the bodies join in the
+// rig's bind pose (at the character's hips) and only then take the animated pose.
+void ActiveRagdoll::LayOutBindPose() {
+  SceneObject* root = CharacterRoot();
+  const glm::mat4 base = root ? root->LocalToWorld() : Owner().LocalToWorld();
+  glm::quat base_rot = root ? root->Rotation() : Owner().Rotation();
+  std::vector<glm::mat4> world(rig::kBoneCount);
+  std::vector<glm::quat> rot(rig::kBoneCount);
+  for (int i = 0; i < rig::kBoneCount; ++i) {
+    const rig::BoneDef& b = rig::kBones[static_cast<size_t>(i)];
+    const glm::mat4 parent = b.parent < 0 ? base : world[static_cast<size_t>(b.parent)];
+    world[static_cast<size_t>(i)] = glm::translate(parent, b.local);
+    rot[static_cast<size_t>(i)] = b.parent < 0 ? base_rot : rot[static_cast<size_t>(b.parent)];
+    if (SceneObject* o =
+            bodies_[static_cast<size_t>(i)] ? &bodies_[static_cast<size_t>(i)]->Owner() : nullptr)
+      o->SetPose(glm::vec3(world[static_cast<size_t>(i)][3]), rot[static_cast<size_t>(i)]);
+  }
+  snap_pending_ = true;
+  has_history_ = false;
+}
+
+void ActiveRagdoll::Enabled() {
+  system_ = &Owner().GetScene().GetEngine().GetSystem<AnimationSystem>();
+  system_->Add(*this);
+  if (built_) LayOutBindPose();
+}
+
+void ActiveRagdoll::Disabled() {
+  if (system_) system_->Remove(*this);
+}
+
+void ActiveRagdoll::SetState(RagdollState s) {
+  const RagdollState before = state_;
+  state_ = s;
+  if (!built_) return;  // Created applies it
+  if (before != s) ApplyState();
+}
+
+void ActiveRagdoll::ApplyState() {
+  const bool dynamic = state_ == RagdollState::Dead;
+  for (size_t i = 0; i < bodies_.size(); ++i)
+    if (RigidBody* b = bodies_[i].Get()) {
+      b->SetKinematic(!dynamic);
+      // Going limp keeps the motion the animated body had; before the bodies have taken the
+      // animated pose the snap hands it over instead.
+      if (dynamic && !snap_pending_ && has_history_) b->SetVelocity(velocity_[i]);
+    }
+}
+
+bool ActiveRagdoll::AllInWorld() const {
+  for (const auto& b : bodies_)
+    if (!b || !b->InWorld()) return false;
+  for (const auto& b : bodies_)
+    for (const auto& c : b->Owner().Components())
+      if (auto* j = dynamic_cast<Joint*>(c.get()); j && j->IsEnabled() && !j->InWorld())
+        return false;
+  return true;
+}
+
+RigidBody* ActiveRagdoll::Body(rig::Bone bone) {
+  Build();
+  if (bone < 0 || bone >= rig::kBoneCount) return nullptr;
+  return bodies_[static_cast<size_t>(bone)].Get();
+}
+
+RigidBody* ActiveRagdoll::Body(std::string_view bone_name) {
+  for (int i = 0; i < rig::kBoneCount; ++i)
+    if (rig::kBones[static_cast<size_t>(i)].name == bone_name)
+      return Body(static_cast<rig::Bone>(i));
+  return nullptr;
+}
+
+std::vector<RigidBody*> ActiveRagdoll::CoreBodies() {
+  return {Body(rig::Hips), Body(rig::Spine), Body(rig::Chest)};
+}
+
+const std::vector<Ref<RigidBody>>& ActiveRagdoll::Bodies() {
+  Build();
+  return bodies_;
+}
+
+void ActiveRagdoll::SnapToBones() {
+  // Dead at once (the character died while the ragdoll was off): take over the motion of the
+  // character's own body when there is one.
+  glm::vec3 inherited(0.0f);
+  if (!has_history_ && Character)
+    if (RigidBody* own = Character->GetComponentInParent<RigidBody>()) inherited = own->Velocity();
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    RigidBody* b = bodies_[i].Get();
+    SceneObject* bone = bones_[i].Get();
+    if (!b || !bone) continue;
+    b->Owner().SetPose(bone->Position(), bone->Rotation());
+    last_pos_[i] = bone->Position();
+    if (state_ == RagdollState::Dead) b->SetVelocity(has_history_ ? velocity_[i] : inherited);
+  }
+  snap_pending_ = false;
+}
+
+void ActiveRagdoll::FollowBones(float dt) {
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    RigidBody* b = bodies_[i].Get();
+    SceneObject* bone = bones_[i].Get();
+    if (!b || !bone) continue;
+    const glm::vec3 p = bone->Position();
+    if (dt > 0.0f) velocity_[i] = (p - last_pos_[i]) / dt;
+    last_pos_[i] = p;
+    b->Owner().SetPose(p, bone->Rotation());
+  }
+  if (dt > 0.0f) has_history_ = true;
+}
+
+void ActiveRagdoll::PoseBones() {
+  // Rotations only below the hips: the skeleton keeps its proportions whatever joint slack
+  // the solver leaves.
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    RigidBody* b = bodies_[i].Get();
+    SceneObject* bone = bones_[i].Get();
+    if (!b || !bone) continue;
+    const SceneObject& o = b->Owner();
+    if (i == rig::Hips)
+      bone->SetPose(o.Position(), o.Rotation());
+    else
+      bone->SetRotation(o.Rotation());
+  }
+}
+
+void ActiveRagdoll::AfterAnimate(float dt) {
+  if (!built_ || !BindBones()) return;
+  if (snap_pending_) {
+    if (!AllInWorld()) return;  // joins at the next physics step, in the bind pose
+    SnapToBones();
+    return;
+  }
+  switch (state_) {
+    case RagdollState::Alive:
+      FollowBones(dt);
+      break;
+    case RagdollState::Dead:
+    case RagdollState::Frozen:
+      PoseBones();
+      break;
+  }
+}
+
+}  // namespace engine

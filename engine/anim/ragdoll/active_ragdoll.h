@@ -1,0 +1,83 @@
+#pragma once
+// The active ragdoll: physics bodies for a character's bones, joined by hinges (knees, elbows)
+// and cone-twist joints (spine, neck, shoulders, hips).
+//   Alive  - kinematic bodies follow the animated pose (they push what they touch);
+//   Dead   - the bodies go limp under physics, keeping the velocity they had, and the bones
+//            follow the bodies, so the skinned body collapses with them;
+//   Frozen - kinematic bodies hold where they are, and so do the bones.
+// The bodies are child objects of the ragdoll's object, named after their bones ("Hips",
+// "Chest", ...), each with a RigidBody, a collider and (but the hips) a joint to its parent's
+// body. Switching the ragdoll's object off takes them out of the world; on brings them back.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/assets/humanoid_rig.h"
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+
+class RigidBody;
+
+// The values are those of the state list alive, dead, frozen.
+enum class RagdollState { Alive = 0, Dead = 1, Frozen = 2 };
+
+class ActiveRagdoll : public Component, public anim::AfterAnimation {
+ public:
+  // The animated root whose bone objects the ragdoll follows and poses. Empty: the nearest
+  // object above the ragdoll that holds a "Hips" bone outside the ragdoll's own tree.
+  Ref<SceneObject> Character;
+  float TotalMass = 60.0f;
+  // Tag given to the core bodies' objects (hips, spine, chest) when not empty.
+  std::string CoreTag;
+  // Physics layer of the body objects; -1 takes the ragdoll object's layer.
+  int BodyLayer = -1;
+
+  RagdollState State() const { return state_; }
+  void SetState(RagdollState s);
+  void SetState(int s) { SetState(static_cast<RagdollState>(s)); }
+
+  // Bodies by rig bone or name (null when absent); built on first use.
+  RigidBody* Body(rig::Bone bone);
+  RigidBody* Body(std::string_view bone_name);
+  RigidBody* Chest() { return Body(rig::Chest); }
+  RigidBody* Core() { return Body(rig::Hips); }
+  // The core bodies: hips, spine and chest.
+  std::vector<RigidBody*> CoreBodies();
+  const std::vector<Ref<RigidBody>>& Bodies();
+  SceneObject* CharacterRoot();
+  // Every body and joint has joined the physics world and taken the character's pose.
+  bool Settled() const { return built_ && !snap_pending_; }
+
+  void AfterAnimate(float dt) override;
+
+ protected:
+  void Created() override;
+  void Enabled() override;
+  void Disabled() override;
+
+ private:
+  void Build();
+  bool BindBones();
+  bool AllInWorld() const;
+  void LayOutBindPose();
+  void SnapToBones();
+  void FollowBones(float dt);
+  void PoseBones();
+  void ApplyState();
+
+  RagdollState state_ = RagdollState::Alive;
+  bool built_ = false;
+  bool snap_pending_ = true;
+  bool has_history_ = false;
+  std::vector<Ref<RigidBody>> bodies_;   // rig order; empty Ref where no body
+  std::vector<Ref<SceneObject>> bones_;  // rig order
+  std::vector<glm::vec3> last_pos_;      // bone world positions last frame (alive)
+  std::vector<glm::vec3> velocity_;      // their velocity, handed to the bodies at death
+  AnimationSystem* system_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,157 @@
+// The active ragdoll: alive bodies follow the animation, dead ones fall, tumble and pose the
+// bones, off and on take the bodies out of the world and back.
+#include <gtest/gtest.h>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/anim/skeleton.h"
+#include "engine/physics/physics_world.h"
+#include "tests/support/test_support.h"
+
+using engine::ActiveRagdoll;
+using engine::RagdollState;
+using engine::RigidBody;
+using engine::SceneObject;
+namespace rig = engine::rig;
+
+namespace {
+
+// A crowd member as the levels build it: Root / Body (animator, bones) and Root / PM (ragdoll),
+// standing on a floor whose top is at y = 0.
+class RagdollTest : public testing_support::EngineTest {
+ protected:
+  RagdollTest() {
+    auto& floor = Make("Floor");
+    floor.SetPosition({0, -0.5f, 0});
+    floor.AddComponent<engine::BoxCollider>().SetSize({40, 1, 40});
+    root = &Make("NPC");
+    body = &Make("Body", root);
+    engine::anim::BuildRigBones(*body);
+    animator = &body->AddComponent<engine::Animator>();
+    animator->ControllerName = "crowd";
+    pm = &Make("PM", root);
+    ragdoll = &pm->AddComponent<ActiveRagdoll>();
+  }
+  SceneObject* Bone(const char* name) { return engine::anim::FindDescendant(*body, name); }
+  SceneObject& BodyObject(rig::Bone b) { return ragdoll->Body(b)->Owner(); }
+  // Runs until the bodies have joined the world and taken the pose.
+  void Settle() {
+    for (int i = 0; i < 10 && !ragdoll->Settled(); ++i) Frames(1);
+    ASSERT_TRUE(ragdoll->Settled());
+  }
+  float LowestBodyY() {
+    float y = 1e9f;
+    for (auto& b : ragdoll->Bodies()) y = std::min(y, b->Owner().Position().y);
+    return y;
+  }
+
+  SceneObject* root;
+  SceneObject* body;
+  SceneObject* pm;
+  engine::Animator* animator;
+  ActiveRagdoll* ragdoll;
+};
+
+void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tol) {
+  EXPECT_NEAR(glm::length(a - b), 0.0f, tol)
+      << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
+}
+
+}  // namespace
+
+TEST_F(RagdollTest, AliveBodiesFollowTheAnimatedPoseKinematically) {
+  Settle();
+  Frames(20);
+  for (int b : {rig::Hips, rig::Chest, rig::Head, rig::LowerArmR, rig::LowerLegL}) {
+    const SceneObject& o = BodyObject(static_cast<rig::Bone>(b));
+    const SceneObject* bone = Bone(std::string(rig::kBones[static_cast<size_t>(b)].name).c_str());
+    ExpectNear(o.Position(), bone->Position(), 1e-4f);
+    EXPECT_GT(std::abs(glm::dot(o.Rotation(), bone->Rotation())), 0.9999f);
+    EXPECT_TRUE(ragdoll->Body(static_cast<rig::Bone>(b))->IsKinematic());
+  }
+  // The bodies are child objects named after their bones, the core ones reachable for tags.
+  EXPECT_EQ(pm->Find("Chest"), &BodyObject(rig::Chest));
+  EXPECT_EQ(ragdoll->CoreBodies().size(), 3u);
+}
+
+TEST_F(RagdollTest, DeadRagdollFallsAndComesToRestOnTheFloor) {
+  Settle();
+  ragdoll->SetState(RagdollState::Dead);
+  float hips_start = BodyObject(rig::Hips).Position().y;
+  Frames(60 * 4);
+  const SceneObject& hips = BodyObject(rig::Hips);
+  EXPECT_LT(hips.Position().y, hips_start - 0.4f);  // collapsed
+  EXPECT_GT(LowestBodyY(), -0.05f);                 // on the floor, not through it
+  float fastest = 0.0f;
+  for (auto& b : ragdoll->Bodies()) fastest = std::max(fastest, glm::length(b->Velocity()));
+  EXPECT_LT(fastest, 0.15f);  // at rest within four seconds
+  // The skinned body follows: bones take the bodies' poses.
+  ExpectNear(Bone("Hips")->Position(), hips.Position(), 1e-4f);
+  EXPECT_GT(std::abs(glm::dot(Bone("Chest")->Rotation(), BodyObject(rig::Chest).Rotation())),
+            0.9999f);
+  // The joints hold the body together.
+  for (int b = 1; b < rig::kBoneCount; ++b) {
+    const int parent = rig::kBones[static_cast<size_t>(b)].parent;
+    const glm::vec3 anchor = BodyObject(static_cast<rig::Bone>(b)).Position();
+    const glm::vec3 expected = BodyObject(static_cast<rig::Bone>(parent))
+                                   .TransformPoint(rig::kBones[static_cast<size_t>(b)].local);
+    ExpectNear(anchor, expected, 0.05f);
+  }
+}
+
+TEST_F(RagdollTest, PushedChestCarriesTheWholeBody) {
+  Settle();
+  ragdoll->SetState(RagdollState::Dead);
+  Frames(1);
+  ragdoll->Chest()->AddForce({0, 0, 6000});  // one physics step's worth
+  Frames(60);
+  for (int b : {rig::Hips, rig::Head, rig::LowerLegL, rig::LowerArmR})
+    EXPECT_GT(BodyObject(static_cast<rig::Bone>(b)).Position().z, 0.5f)
+        << rig::kBones[static_cast<size_t>(b)].name;
+}
+
+TEST_F(RagdollTest, GoingLimpKeepsTheVelocityTheAnimatedBodyHad) {
+  Settle();
+  for (int i = 0; i < 20; ++i) {
+    root->Translate({0, 0, 3.0f / 60.0f});  // the member is carried forward at 3 m/s
+    Frames(1);
+  }
+  ragdoll->SetState(RagdollState::Dead);
+  Frames(1);
+  EXPECT_NEAR(ragdoll->Core()->Velocity().z, 3.0f, 0.5f);
+}
+
+TEST_F(RagdollTest, SwitchingOffAndOnRemovesAndRestoresTheBodies) {
+  Settle();
+  auto& world = engine::PhysicsWorld::Of(eng);
+  const size_t with = world.ObjectCount();
+  pm->SetActive(false);
+  Frames(1);
+  EXPECT_EQ(world.ObjectCount(), with - rig::kBoneCount);
+  for (auto& b : ragdoll->Bodies()) EXPECT_FALSE(b->InWorld());
+  // Back on, somewhere else, and dead at once (as a crowd member collapses): the bodies rejoin
+  // and take the character's pose there before they fall.
+  root->SetPosition({5, 0, 5});
+  pm->SetActive(true);
+  ragdoll->SetState(RagdollState::Dead);
+  Settle();
+  EXPECT_EQ(world.ObjectCount(), with);
+  ExpectNear(BodyObject(rig::Head).Position(), Bone("Head")->Position(), 0.05f);
+  EXPECT_NEAR(BodyObject(rig::Hips).Position().x, 5.0f, 0.2f);
+  EXPECT_FALSE(ragdoll->Core()->IsKinematic());
+  Frames(120);
+  EXPECT_LT(BodyObject(rig::Hips).Position().y, 0.6f);
+}
+
+TEST_F(RagdollTest, FrozenHoldsBodiesAndBones) {
+  Settle();
+  ragdoll->SetState(RagdollState::Dead);
+  Frames(15);
+  ragdoll->SetState(RagdollState::Frozen);
+  const glm::vec3 held = BodyObject(rig::Head).Position();
+  Frames(60);
+  ExpectNear(BodyObject(rig::Head).Position(), held, 1e-4f);
+  EXPECT_TRUE(ragdoll->Chest()->IsKinematic());
+  EXPECT_GT(std::abs(glm::dot(Bone("Head")->Rotation(), BodyObject(rig::Head).Rotation())),
+            0.9999f);
+}
