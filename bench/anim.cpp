@@ -1,5 +1,5 @@
 // Animation costs: 300 humanoids animated per frame (state machine, clip sampling, bone poses and
-// the world matrices a skinned renderer reads back).
+// the world matrices a skinned renderer reads back), and 30 dead ragdolls tumbling on a floor.
 #include <benchmark/benchmark.h>
 
 #include "bench/alloc_counter.h"
@@ -8,6 +8,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
+#if __has_include("engine/physics/physics_world.h")
+#include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/physics/physics_world.h"
+#define TS_BENCH_RAGDOLLS 1
+#endif
 
 using bench::AllocCounter;
 
@@ -51,6 +56,64 @@ void BM_Animate300Humanoids(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 300);
 }
 BENCHMARK(BM_Animate300Humanoids)->Unit(benchmark::kMicrosecond);
+
+#ifdef TS_BENCH_RAGDOLLS
+// n crowd members, each Root / Body (animator, bones) + Root / PM (ragdoll), dead on a floor.
+std::vector<engine::ActiveRagdoll*> DeadRagdolls(engine::Engine& eng, int n) {
+  auto& floor = eng.GetScene().CreateObject("Floor");
+  floor.SetPosition({0, -0.5f, 0});
+  floor.AddComponent<engine::BoxCollider>().SetSize({200, 1, 200});
+  std::vector<engine::ActiveRagdoll*> out;
+  for (int i = 0; i < n; ++i) {
+    auto& root = eng.GetScene().CreateObject("NPC_" + std::to_string(i));
+    root.SetPosition({static_cast<float>(i % 6) * 2.0f, 0.0f, static_cast<float>(i / 6) * 2.0f});
+    auto& body = eng.GetScene().CreateObject("Body", &root);
+    engine::anim::BuildRigBones(body);
+    body.AddComponent<engine::Animator>().ControllerName = "crowd";
+    auto& pm = eng.GetScene().CreateObject("PM", &root);
+    out.push_back(&pm.AddComponent<engine::ActiveRagdoll>());
+  }
+  for (int i = 0; i < 5; ++i) eng.RunFrame(kDt, engine::InputFrame{});
+  for (auto* r : out) r->SetState(engine::RagdollState::Dead);
+  return out;
+}
+
+// Kicks every ragdoll up and forward once a second, so they are always tumbling, never asleep.
+void Kick(std::vector<engine::ActiveRagdoll*>& ragdolls, int frame) {
+  if (frame % 60 != 0) return;
+  for (auto* r : ragdolls) r->Chest()->AddForce({0, 9000, 3000});
+}
+
+void BM_Simulate30DeadRagdolls(benchmark::State& state) {
+  engine::Engine eng;
+  auto ragdolls = DeadRagdolls(eng, 30);
+  const engine::InputFrame none;
+  int frame = 0;
+  AllocCounter count(state);
+  for (auto _ : state) {
+    Kick(ragdolls, frame++);
+    eng.RunFrame(kDt, none);
+  }
+  state.SetItemsProcessed(state.iterations() * 30);
+}
+BENCHMARK(BM_Simulate30DeadRagdolls)->Unit(benchmark::kMicrosecond);
+
+// A busy level frame: 300 animated members and 30 dead ragdolls.
+void BM_Animate300AndSimulate30Ragdolls(benchmark::State& state) {
+  engine::Engine eng;
+  auto ragdolls = DeadRagdolls(eng, 30);
+  Crowd(eng, 300, "crowd");
+  const engine::InputFrame none;
+  for (int i = 0; i < 3; ++i) eng.RunFrame(kDt, none);
+  int frame = 0;
+  AllocCounter count(state);
+  for (auto _ : state) {
+    Kick(ragdolls, frame++);
+    eng.RunFrame(kDt, none);
+  }
+}
+BENCHMARK(BM_Animate300AndSimulate30Ragdolls)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 
