@@ -2,6 +2,9 @@
 // bones, off and on take the bodies out of the world and back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/anim/skeleton.h"
@@ -96,6 +99,21 @@ TEST_F(RagdollTest, DeadRagdollFallsAndComesToRestOnTheFloor) {
     const glm::vec3 expected = BodyObject(static_cast<rig::Bone>(parent))
                                    .TransformPoint(rig::kBones[static_cast<size_t>(b)].local);
     ExpectNear(anchor, expected, 0.05f);
+  }
+  // Knees only bend backward, elbows only forward (pitch of the lower limb in the upper one's
+  // frame), wherever the fall left them; the solver lets a limit give a little.
+  auto bend = [&](rig::Bone upper, rig::Bone lower) {
+    const glm::quat rel = glm::inverse(BodyObject(upper).Rotation()) * BodyObject(lower).Rotation();
+    return glm::degrees(2.0f *
+                        std::asin(glm::clamp(rel.x * (rel.w < 0 ? -1.0f : 1.0f), -1.0f, 1.0f)));
+  };
+  for (auto [upper, lower, lo, hi] : {std::tuple{rig::UpperLegL, rig::LowerLegL, -10.0f, 155.0f},
+                                      std::tuple{rig::UpperLegR, rig::LowerLegR, -10.0f, 155.0f},
+                                      std::tuple{rig::UpperArmL, rig::LowerArmL, -155.0f, 10.0f},
+                                      std::tuple{rig::UpperArmR, rig::LowerArmR, -155.0f, 10.0f}}) {
+    const float a = bend(upper, lower);
+    EXPECT_GE(a, lo) << rig::kBones[static_cast<size_t>(lower)].name;
+    EXPECT_LE(a, hi) << rig::kBones[static_cast<size_t>(lower)].name;
   }
 }
 
