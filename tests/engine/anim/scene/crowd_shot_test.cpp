@@ -1,0 +1,167 @@
+// A rendered crowd on the track: members cheering in idle, one knocked flying mid hit-fly and one
+// ragdoll lying on the track. Writes the picture (TS_ANIM_SHOT, or anim_crowd_shot.png in the
+// temporary folder) and checks that each featured character is drawn where it stands.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/anim/skeleton.h"
+#include "engine/core/engine.h"
+#include "engine/physics/physics_world.h"
+#include "engine/platform/app.h"
+#include "engine/platform/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/humanoid.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/procedural.h"
+#include "engine/render/render_system.h"
+#include "engine/render/window.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 540, kH = 960;
+
+struct Member {
+  SceneObject* root;
+  SceneObject* body;
+  Animator* animator;
+  ActiveRagdoll* ragdoll;
+};
+
+// Root / Body (animator, bones, skinned mesh) + Root / PM (ragdoll, off while standing).
+Member MakeMember(Scene& s, glm::vec3 at, float yaw, const char* colour) {
+  Member m;
+  m.root = &s.CreateObject("NPC");
+  m.root->SetPosition(at);
+  m.root->SetEulerAngles({0, yaw, 0});
+  m.body = &s.CreateObject("Body", m.root);
+  render::BuildHumanoid(*m.body, render::LoadMaterial(colour));
+  m.animator = &m.body->AddComponent<Animator>();
+  m.animator->ControllerName = "crowd";
+  auto& pm = s.CreateObject("PM", m.root);
+  m.ragdoll = &pm.AddComponent<ActiveRagdoll>();
+  pm.SetActive(false);
+  return m;
+}
+
+// Mean colour difference of a square around a pixel between two frames.
+double Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, glm::vec2 at) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = static_cast<int>(at.y) - 6; y <= static_cast<int>(at.y) + 6; ++y)
+    for (int x = static_cast<int>(at.x) - 6; x <= static_cast<int>(at.x) + 6; ++x) {
+      if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+      const size_t i = (static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 4;
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(a[i + c]) - int(b[i + c]));
+      ++n;
+    }
+  return n ? sum / (3.0 * n) : 0.0;
+}
+
+}  // namespace
+
+TEST(CrowdShotTest, IdleCrowdHitFlyAndRagdollAreDrawn) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Log::SetConsole(false);
+  EngineConfig cfg;
+  cfg.headless = false;
+  cfg.screen_width = kW;
+  cfg.screen_height = kH;
+  Engine eng(cfg);
+  AppOptions opt;
+  opt.screen_width = kW;
+  opt.screen_height = kH;
+  opt.screen_given = true;
+  auto window = render::MakeWindow(eng, opt);
+  if (!window) GTEST_SKIP() << "no GL context here";
+  Scene& s = eng.GetScene();
+
+  auto& cam_obj = s.CreateObject("Main Camera");
+  cam_obj.SetTag("MainCamera");
+  cam_obj.AddComponent<render::Camera>().SetFieldOfView(60.0f);
+  cam_obj.SetPosition({0, 4.2f, -5.0f});
+  cam_obj.FaceTowards({0, 0.6f, 5.0f});
+  auto& sun = s.CreateObject("Sun");
+  sun.SetEulerAngles({50.0f, -30.0f, 0.0f});
+  sun.AddComponent<render::DirectionalLight>();
+  auto& track = s.CreateObject("Track");
+  track.SetPosition({0, 0, -10});
+  auto& mr = track.AddComponent<render::MeshRenderer>();
+  mr.SetMesh(render::GetMesh("Track(60,16)"));
+  mr.SetMaterials({render::LoadMaterial("Props"), render::LoadMaterial("Props")});
+  auto& floor = s.CreateObject("Floor");
+  floor.SetPosition({0, -0.5f, 0});
+  floor.AddComponent<BoxCollider>().SetSize({16, 1, 80});
+
+  // The crowd: three rows facing the runner's camera, idling out of step.
+  const char* colours[] = {"Yellow", "White", "Red", "Blue"};
+  std::vector<Member> crowd;
+  for (int i = 0; i < 12; ++i) {
+    const float x = (static_cast<float>(i % 4) - 1.5f) * 1.3f + ((i / 4) % 2) * 0.5f;
+    const float z = 5.5f + static_cast<float>(i / 4) * 1.4f;
+    crowd.push_back(
+        MakeMember(s, {x, 0, z}, 180.0f + static_cast<float>(i * 23 % 30) - 15.0f, colours[i % 4]));
+    crowd.back().animator->Play("Idle", static_cast<float>(i) * 0.13f);
+  }
+  // The one that is knocked flying, and the one that already lies on the track.
+  Member flyer = MakeMember(s, {-2.2f, 0, 3.4f}, 200.0f, "Red");
+  Member dead = MakeMember(s, {1.4f, 0, 2.2f}, 150.0f, "Blue");
+
+  auto frame = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      InputFrame in;
+      bool quit = false;
+      window->Pump(in, quit);
+      eng.RunFrame(1.0 / 60.0, in);
+      window->Present();
+    }
+  };
+  frame(5);
+  dead.ragdoll->Owner().SetActive(true);
+  dead.ragdoll->SetState(RagdollState::Dead);
+  frame(2);
+  dead.ragdoll->Chest()->AddForce({0, 1500, 4500});  // knocked back onto the track
+  frame(80);
+  flyer.animator->SetTrigger("HitFly");
+  // Mid flight: up and back along a short arc while the hit animation plays.
+  for (int i = 0; i < 36; ++i) {
+    const float t = static_cast<float>(i) / 60.0f;
+    flyer.root->SetPosition({-2.2f - 0.8f * t, 2.8f * t - 3.0f * t * t, 3.4f + 2.0f * t});
+    frame(1);
+  }
+  EXPECT_EQ(flyer.animator->CurrentState(), "HitFly");
+  EXPECT_LT(dead.ragdoll->Core()->Owner().Position().y, 0.5f);  // lying down
+
+  auto& rs = render::RenderSystem::Of(eng);
+  std::vector<uint8_t> with, without;
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs.ReadPixels(with, w, h));
+  ASSERT_EQ(w, kW);
+  const char* env = std::getenv("TS_ANIM_SHOT");
+  const std::string path =
+      env ? env : (std::filesystem::temp_directory_path() / "anim_crowd_shot.png").string();
+  EXPECT_TRUE(window->SaveScreenshot(path));
+  std::printf("crowd shot: %s\n", path.c_str());
+
+  // Where the featured characters stand on screen, then the same view without them.
+  auto* cam = render::Camera::Main(eng);
+  const glm::vec2 at_flyer(
+      cam->WorldToScreenPoint(anim::FindDescendant(*flyer.body, "Chest")->Position()));
+  const glm::vec2 at_dead(
+      cam->WorldToScreenPoint(anim::FindDescendant(*dead.body, "Spine")->Position()));
+  const glm::vec2 at_idle(
+      cam->WorldToScreenPoint(anim::FindDescendant(*crowd[1].body, "Chest")->Position()));
+  for (Member* m : {&flyer, &dead, &crowd[1]}) m->root->SetActive(false);
+  eng.GetClock().SetTimeScale(0.0f);
+  frame(1);
+  ASSERT_TRUE(rs.ReadPixels(without, w, h));
+  EXPECT_GT(Difference(with, without, at_flyer), 12.0) << "the flying member is not drawn";
+  EXPECT_GT(Difference(with, without, at_dead), 12.0) << "the ragdoll is not drawn";
+  EXPECT_GT(Difference(with, without, at_idle), 12.0) << "the idle member is not drawn";
+  Log::SetConsole(true);
+}
