@@ -165,3 +165,88 @@ TEST(CrowdShotTest, IdleCrowdHitFlyAndRagdollAreDrawn) {
   EXPECT_GT(Difference(with, without, at_idle), 12.0) << "the idle member is not drawn";
   Log::SetConsole(true);
 }
+
+// Every clip of the game in one picture (TS_ANIM_LINEUP, or anim_lineup.png in the temporary
+// folder), front row: idle, run, rescue pose, crowd walk; back row: girl idle, wave, fall and
+// hit-fly. Each character must be drawn.
+TEST(CrowdShotTest, EveryClipInALineup) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Log::SetConsole(false);
+  EngineConfig cfg;
+  cfg.headless = false;
+  cfg.screen_width = kW;
+  cfg.screen_height = kH;
+  Engine eng(cfg);
+  AppOptions opt;
+  opt.screen_width = kW;
+  opt.screen_height = kH;
+  opt.screen_given = true;
+  auto window = render::MakeWindow(eng, opt);
+  if (!window) GTEST_SKIP() << "no GL context here";
+  Scene& s = eng.GetScene();
+  auto& cam_obj = s.CreateObject("Main Camera");
+  cam_obj.SetTag("MainCamera");
+  cam_obj.AddComponent<render::Camera>().SetFieldOfView(60.0f);
+  cam_obj.SetPosition({0, 3.0f, -8.5f});
+  cam_obj.FaceTowards({0, 0.9f, 1.3f});
+  auto& sun = s.CreateObject("Sun");
+  sun.SetEulerAngles({50.0f, -30.0f, 0.0f});
+  sun.AddComponent<render::DirectionalLight>();
+  auto& track = s.CreateObject("Track");
+  track.SetPosition({0, 0, -10});
+  auto& mr = track.AddComponent<render::MeshRenderer>();
+  mr.SetMesh(render::GetMesh("Track(60,16)"));
+  mr.SetMaterials({render::LoadMaterial("Props"), render::LoadMaterial("Props")});
+
+  struct Pose {
+    const char* controller;
+    const char* state;
+    float at;  // normalized time
+    const char* colour;
+    const char* hold;  // the bool that keeps the state playing, if any
+  } poses[] = {
+      {"runner", "Idle", 0.3f, "Red", nullptr},     {"runner", "Run", 0.1f, "Red", "IsRun"},
+      {"runner", "SavePose", 1.0f, "Red", nullptr}, {"crowd", "Walk", 0.2f, "Yellow", "IsRun"},
+      {"girl", "Idle", 0.4f, "White", nullptr},     {"girl", "Wave", 0.2f, "White", "IsWave"},
+      {"girl", "Fall", 0.3f, "White", nullptr},     {"crowd", "HitFly", 0.45f, "Blue", nullptr},
+  };
+  std::vector<SceneObject*> chests;
+  for (size_t i = 0; i < std::size(poses); ++i) {
+    auto& o = s.CreateObject(poses[i].state);
+    o.SetPosition({(static_cast<float>(i % 4) - 1.5f) * 1.4f, 0, i < 4 ? 0.0f : 2.6f});
+    o.SetEulerAngles({0, 235.0f, 0});  // three-quarter view, strides and reaches show
+    render::BuildHumanoid(o, render::LoadMaterial(poses[i].colour));
+    auto& a = o.AddComponent<Animator>();
+    a.ControllerName = poses[i].controller;
+    if (poses[i].hold) a.SetBool(poses[i].hold, true);
+    a.Play(poses[i].state, poses[i].at);
+    a.SetSpeed(0.0f);  // held at that moment
+    chests.push_back(anim::FindDescendant(o, "Chest"));
+  }
+  auto frame = [&] {
+    InputFrame in;
+    bool quit = false;
+    window->Pump(in, quit);
+    eng.RunFrame(1.0 / 60.0, in);
+    window->Present();
+  };
+  frame();
+  frame();
+  auto& rs = render::RenderSystem::Of(eng);
+  std::vector<uint8_t> with, without;
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs.ReadPixels(with, w, h));
+  const char* env = std::getenv("TS_ANIM_LINEUP");
+  const std::string path =
+      env ? env : (std::filesystem::temp_directory_path() / "anim_lineup.png").string();
+  EXPECT_TRUE(window->SaveScreenshot(path));
+  std::vector<glm::vec2> at;
+  auto* cam = render::Camera::Main(eng);
+  for (SceneObject* c : chests) at.emplace_back(cam->WorldToScreenPoint(c->Position()));
+  for (SceneObject* c : chests) c->Parent()->Parent()->Parent()->SetActive(false);  // the roots
+  frame();
+  ASSERT_TRUE(rs.ReadPixels(without, w, h));
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_GT(Difference(with, without, at[i]), 12.0) << poses[i].state << " is not drawn";
+  Log::SetConsole(true);
+}
