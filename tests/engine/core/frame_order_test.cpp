@@ -69,8 +69,8 @@ TEST(FrameOrder, StepsRunInTheDocumentedOrder) {
   g_log.clear();
   eng.RunFrame(0.02, {});
   EXPECT_EQ(g_log,
-            (std::vector<std::string>{"2.fixed", "2.routine-after-step", "4.frame", "5.routine",
-                                      "6.tween", "6.animate", "7.after", "8.render"}));
+            (std::vector<std::string>{"1.input", "2.fixed", "2.routine-after-step", "4.frame",
+                                      "5.routine", "6.tween", "6.animate", "7.after", "8.render"}));
 }
 
 TEST(FrameOrder, FixedStepsFollowScaledTime) {
