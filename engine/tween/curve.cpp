@@ -15,8 +15,12 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
   for (const Keyframe& k : keys) AddKey(k);
 }
 
-AnimationCurve AnimationCurve::Linear() { return AnimationCurve({{0, 0, 1, 1}, {1, 1, 1, 1}}); }
-AnimationCurve AnimationCurve::EaseInOut() { return AnimationCurve({{0, 0, 0, 0}, {1, 1, 0, 0}}); }
+AnimationCurve AnimationCurve::Linear() {
+  return AnimationCurve({{0, 0, 1, 1}, {1, 1, 1, 1}});
+}
+AnimationCurve AnimationCurve::EaseInOut() {
+  return AnimationCurve({{0, 0, 0, 0}, {1, 1, 0, 0}});
+}
 
 void AnimationCurve::AddKey(const Keyframe& key) {
   auto it = std::lower_bound(keys_.begin(), keys_.end(), key.time,

@@ -27,7 +27,9 @@ float OutBounce(float t, float d) {
   return 7.5625f * t * t + 0.984375f;
 }
 
-float InBounce(float t, float d) { return 1.0f - OutBounce(d - t, d); }
+float InBounce(float t, float d) {
+  return 1.0f - OutBounce(d - t, d);
+}
 
 // Elastic: amplitude a (at least 1) and period p in seconds.
 float ElasticShift(float& a, float p) {
@@ -39,11 +41,11 @@ float ElasticShift(float& a, float p) {
 }
 
 constexpr std::array<std::string_view, 28> kNames = {
-    "Linear",    "InQuad",     "OutQuad",      "InOutQuad", "InCubic",    "OutCubic",
-    "InOutCubic", "InQuart",   "OutQuart",     "InOutQuart", "InSine",    "OutSine",
-    "InOutSine", "InExpo",     "OutExpo",      "InOutExpo", "InCirc",     "OutCirc",
-    "InOutCirc", "InBack",     "OutBack",      "InOutBack", "InElastic",  "OutElastic",
-    "InOutElastic", "InBounce", "OutBounce",   "InOutBounce"};
+    "Linear",       "InQuad",   "OutQuad",   "InOutQuad",  "InCubic",   "OutCubic",
+    "InOutCubic",   "InQuart",  "OutQuart",  "InOutQuart", "InSine",    "OutSine",
+    "InOutSine",    "InExpo",   "OutExpo",   "InOutExpo",  "InCirc",    "OutCirc",
+    "InOutCirc",    "InBack",   "OutBack",   "InOutBack",  "InElastic", "OutElastic",
+    "InOutElastic", "InBounce", "OutBounce", "InOutBounce"};
 
 }  // namespace
 

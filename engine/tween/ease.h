@@ -9,15 +9,33 @@ namespace engine {
 
 enum class Ease : unsigned char {
   Linear,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InSine, OutSine, InOutSine,
-  InExpo, OutExpo, InOutExpo,
-  InCirc, OutCirc, InOutCirc,
-  InBack, OutBack, InOutBack,
-  InElastic, OutElastic, InOutElastic,
-  InBounce, OutBounce, InOutBounce,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InSine,
+  OutSine,
+  InOutSine,
+  InExpo,
+  OutExpo,
+  InOutExpo,
+  InCirc,
+  OutCirc,
+  InOutCirc,
+  InBack,
+  OutBack,
+  InOutBack,
+  InElastic,
+  OutElastic,
+  InOutElastic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
 };
 
 // The default ease of a single tween; timelines default to Linear.
@@ -26,7 +44,8 @@ inline constexpr Ease kDefaultEase = Ease::OutQuad;
 inline constexpr float kDefaultOvershoot = 1.70158f;
 
 // A custom ease: (time, duration, overshoot, period) -> progress.
-using EaseFunction = std::function<float(float time, float duration, float overshoot, float period)>;
+using EaseFunction =
+    std::function<float(float time, float duration, float overshoot, float period)>;
 
 // Progress of `ease` at `time` of `duration` seconds. A period of 0 means the ease's own default
 // (elastic: 0.3 of the duration). A duration of 0 or less gives 1.

@@ -81,8 +81,12 @@ std::vector<TweenSystem*>& Registry() {
   return systems;
 }
 
-glm::vec4 FromQuat(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-glm::quat ToQuat(const glm::vec4& v) { return glm::normalize(glm::quat(v.w, v.x, v.y, v.z)); }
+glm::vec4 FromQuat(const glm::quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+glm::quat ToQuat(const glm::vec4& v) {
+  return glm::normalize(glm::quat(v.w, v.x, v.y, v.z));
+}
 
 // Getter/setter tweens: the subject is the slot itself.
 template <TweenMix M>
@@ -128,7 +132,9 @@ void RunCallback(TweenSlot& s, unsigned char which) {
   }
 }
 
-int Cycles(const TweenSlot& s) { return s.loops < 0 ? -1 : std::max(1, s.loops); }
+int Cycles(const TweenSlot& s) {
+  return s.loops < 0 ? -1 : std::max(1, s.loops);
+}
 
 double TotalTime(const TweenSlot& s, float cycle_length) {
   if (s.loops < 0) return std::numeric_limits<double>::infinity();
@@ -234,7 +240,9 @@ bool TweenAt(TweenSlot& s, double t) {
   return true;
 }
 
-float StepSpan(const TweenSlot& c) { return c.delay + c.duration * std::max(1, c.loops); }
+float StepSpan(const TweenSlot& c) {
+  return c.delay + c.duration * std::max(1, c.loops);
+}
 
 }  // namespace
 
@@ -758,7 +766,9 @@ namespace tween {
 
 namespace {
 
-SceneObject* Obj(void* s) { return static_cast<SceneObject*>(s); }
+SceneObject* Obj(void* s) {
+  return static_cast<SceneObject*>(s);
+}
 
 constexpr TweenPlug kPosition{TweenMix::Lerp,
                               [](void* s) { return glm::vec4(Obj(s)->Position(), 0.0f); },
@@ -780,8 +790,7 @@ constexpr TweenPlug kLocalY{TweenMix::Lerp,
                               p.y = v.x;
                               Obj(s)->SetLocalPosition(p);
                             }};
-constexpr TweenPlug kRotation{TweenMix::Slerp,
-                              [](void* s) { return FromQuat(Obj(s)->Rotation()); },
+constexpr TweenPlug kRotation{TweenMix::Slerp, [](void* s) { return FromQuat(Obj(s)->Rotation()); },
                               [](void* s, const glm::vec4& v) { Obj(s)->SetRotation(ToQuat(v)); }};
 constexpr TweenPlug kLocalRotation{
     TweenMix::Slerp, [](void* s) { return FromQuat(Obj(s)->LocalRotation()); },
@@ -794,17 +803,17 @@ constexpr TweenPlug kLocalEuler{
     [](void* s, const glm::vec4& v) { Obj(s)->SetLocalEulerAngles(v); }};
 constexpr TweenPlug kTurn{TweenMix::Add, [](void*) { return glm::vec4(0.0f); },
                           [](void* s, const glm::vec4& d) { Obj(s)->Turn(d); }};
-constexpr TweenPlug kLocalScale{
-    TweenMix::Lerp, [](void* s) { return glm::vec4(Obj(s)->LocalScale(), 0.0f); },
-    [](void* s, const glm::vec4& v) { Obj(s)->SetLocalScale(v); }};
+constexpr TweenPlug kLocalScale{TweenMix::Lerp,
+                                [](void* s) { return glm::vec4(Obj(s)->LocalScale(), 0.0f); },
+                                [](void* s, const glm::vec4& v) { Obj(s)->SetLocalScale(v); }};
 template <int Axis>
-constexpr TweenPlug kScaleAxis{TweenMix::Lerp,
-                               [](void* s) { return glm::vec4(Obj(s)->LocalScale()[Axis], 0, 0, 0); },
-                               [](void* s, const glm::vec4& v) {
-                                 glm::vec3 sc = Obj(s)->LocalScale();
-                                 sc[Axis] = v.x;
-                                 Obj(s)->SetLocalScale(sc);
-                               }};
+constexpr TweenPlug kScaleAxis{
+    TweenMix::Lerp, [](void* s) { return glm::vec4(Obj(s)->LocalScale()[Axis], 0, 0, 0); },
+    [](void* s, const glm::vec4& v) {
+      glm::vec3 sc = Obj(s)->LocalScale();
+      sc[Axis] = v.x;
+      Obj(s)->SetLocalScale(sc);
+    }};
 constexpr TweenPlug kAlpha{
     TweenMix::Lerp, [](void* s) { return glm::vec4(static_cast<glm::vec4*>(s)->a, 0, 0, 0); },
     [](void* s, const glm::vec4& v) { static_cast<glm::vec4*>(s)->a = v.x; }};
@@ -815,7 +824,9 @@ Tween On(SceneObject& o, const TweenPlug& plug, const glm::vec4& to, float d) {
 
 }  // namespace
 
-TweenSystem& System() { return Engine::Current().GetSystem<TweenSystem>(); }
+TweenSystem& System() {
+  return Engine::Current().GetSystem<TweenSystem>();
+}
 
 Tween Position(SceneObject& o, const glm::vec3& to, float d) {
   return On(o, kPosition, glm::vec4(to, 0), d);
@@ -823,8 +834,12 @@ Tween Position(SceneObject& o, const glm::vec3& to, float d) {
 Tween LocalPosition(SceneObject& o, const glm::vec3& to, float d) {
   return On(o, kLocalPosition, glm::vec4(to, 0), d);
 }
-Tween Height(SceneObject& o, float y, float d) { return On(o, kHeight, glm::vec4(y, 0, 0, 0), d); }
-Tween LocalY(SceneObject& o, float y, float d) { return On(o, kLocalY, glm::vec4(y, 0, 0, 0), d); }
+Tween Height(SceneObject& o, float y, float d) {
+  return On(o, kHeight, glm::vec4(y, 0, 0, 0), d);
+}
+Tween LocalY(SceneObject& o, float y, float d) {
+  return On(o, kLocalY, glm::vec4(y, 0, 0, 0), d);
+}
 Tween Rotation(SceneObject& o, const glm::quat& to, float d) {
   return On(o, kRotation, FromQuat(to), d);
 }
@@ -859,9 +874,15 @@ Tween Alpha(LiveObject& owner, glm::vec4& colour, float alpha, float d) {
   return System().Start(&owner, &colour, kAlpha, glm::vec4(alpha, 0, 0, 0), d);
 }
 
-Timeline NewTimeline() { return System().NewTimeline(); }
-int KillAll(const LiveObject& target) { return System().KillAll(target); }
-bool IsTweening(const LiveObject& target) { return System().IsTweening(target); }
+Timeline NewTimeline() {
+  return System().NewTimeline();
+}
+int KillAll(const LiveObject& target) {
+  return System().KillAll(target);
+}
+bool IsTweening(const LiveObject& target) {
+  return System().IsTweening(target);
+}
 
 }  // namespace tween
 

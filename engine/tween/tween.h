@@ -216,8 +216,8 @@ class TweenSystem : public System {
 
   // A tween of `subject` through `plug` toward `to` over `duration` seconds, kept alive by
   // `owner` (null: lives until it completes; the subject must outlive it).
-  engine::Tween Start(LiveObject* owner, void* subject, const TweenPlug& plug,
-                      const glm::vec4& to, float duration);
+  engine::Tween Start(LiveObject* owner, void* subject, const TweenPlug& plug, const glm::vec4& to,
+                      float duration);
   // A tween through a getter and setter of vec4 values.
   engine::Tween StartCustom(LiveObject* owner, std::function<glm::vec4()> get,
                             std::function<void(const glm::vec4&)> set, TweenMix mix,

@@ -89,10 +89,9 @@ TEST_F(TweenTest, LoopsRestartOrYoyoAndCompleteOnceAfterTheLast) {
     int loops;
     std::vector<float> samples;  // after each 0.5 s
   };
-  for (const Case& c :
-       {Case{LoopType::Restart, 3, {0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
-        Case{LoopType::Yoyo, 3, {0.5f, 1.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
-        Case{LoopType::Yoyo, 2, {0.5f, 1.0f, 0.5f, 0.0f}}}) {
+  for (const Case& c : {Case{LoopType::Restart, 3, {0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
+                        Case{LoopType::Yoyo, 3, {0.5f, 1.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
+                        Case{LoopType::Yoyo, 2, {0.5f, 1.0f, 0.5f, 0.0f}}}) {
     SceneObject& o = Make("Pulse");
     int completions = 0;
     Tween t = tween::LocalScale(o, 1.0f, 1.0f).SetEase(Ease::Linear).SetLoops(c.loops, c.type);
@@ -120,10 +119,10 @@ TEST_F(TweenTest, YoyoRunsTheEaseBackwards) {
 TEST_F(TweenTest, EndlessLoopsNeverComplete) {
   SceneObject& o = Make("Car");
   bool done = false;
-  Tween t = tween::LocalPosition(o, {0, 0, -50}, 4.0f)
-                .SetEase(Ease::Linear)
-                .SetLoops(-1)
-                .OnComplete([&] { done = true; });
+  Tween t =
+      tween::LocalPosition(o, {0, 0, -50}, 4.0f).SetEase(Ease::Linear).SetLoops(-1).OnComplete([&] {
+        done = true;
+      });
   Step(16 * 40 + 2);  // forty cycles and half a second
   EXPECT_FALSE(done);
   EXPECT_TRUE(t.IsActive());
@@ -184,9 +183,9 @@ TEST_F(TweenTest, DestroyedTargetKillsTheTweenSilently) {
   SceneObject& o = Make("NPC");
   bool done = false;
   int updates = 0;
-  Tween t = tween::Position(o, {0, 0, 10}, 1.0f)
-                .OnUpdate([&] { ++updates; })
-                .OnComplete([&] { done = true; });
+  Tween t = tween::Position(o, {0, 0, 10}, 1.0f).OnUpdate([&] { ++updates; }).OnComplete([&] {
+    done = true;
+  });
   Step();
   scene().Destroy(o);
   EXPECT_FALSE(t.IsActive());
@@ -296,7 +295,9 @@ TEST_F(TweenTest, HandleOutlivingTheEngineIsSafe) {
 
 // --- rotations ---
 
-float Yaw(const glm::quat& q) { return engine::QuatToEuler(q).y; }
+float Yaw(const glm::quat& q) {
+  return engine::QuatToEuler(q).y;
+}
 
 TEST_F(TweenTest, EulerTargetsTakeTheShortestWay) {
   struct Case {
