@@ -54,22 +54,18 @@ TEST_F(TweenTest, RunsOnScaledTime) {
 TEST_F(TweenTest, StartValueIsReadWhenTheTweenFirstPlays) {
   struct Case {
     float delay;
-    int frames_before_move;
+    int frames_before_move;  // the object is moved from 0 to 4 after these frames
     float start_seen;
   };
+  // Moved before the first play (at once, or during the delay): the tween starts from 4.
+  // Moved after it started: the tween keeps the start it read, 0, and overwrites the move.
   for (Case c : {Case{0.0f, 0, 4.0f}, Case{0.5f, 1, 4.0f}, Case{0.5f, 3, 0.0f}}) {
     SceneObject& o = Make("Column");
     Tween t = tween::Height(o, 8.0f, 1.0f).SetEase(Ease::Linear).SetDelay(c.delay);
     Step(c.frames_before_move);
-    o.SetPosition({0, 4, 0});  // moved after the build
-    // Play to the middle of the tween and read where it came from.
-    const int to_middle = static_cast<int>((c.delay + 0.5f) / kDt) - c.frames_before_move;
-    Step(to_middle);
-    const float start = 2.0f * Y(o) - 8.0f;
-    if (c.frames_before_move * kDt > c.delay)  // it had started: the move was overwritten
-      EXPECT_FLOAT_EQ(Y(o), 4.0f) << "delay " << c.delay;
-    else
-      EXPECT_FLOAT_EQ(start, c.start_seen) << "delay " << c.delay;
+    o.SetPosition({0, 4, 0});
+    Step(static_cast<int>((c.delay + 0.5f) / kDt) - c.frames_before_move);  // to the middle
+    EXPECT_FLOAT_EQ(2.0f * Y(o) - 8.0f, c.start_seen) << "delay " << c.delay;
     t.Kill();
   }
 }
