@@ -3,11 +3,9 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 
-#include <btBulletDynamicsCommon.h>
 #include "engine/anim/skeleton.h"
 #include "engine/core/fields.h"
 #include "engine/core/scene.h"
-
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
@@ -388,7 +386,15 @@ void ActiveRagdoll::PoseBones() {
 }
 
 void ActiveRagdoll::AfterAnimate(float dt) {
-  if (!built_ || !BindBones()) return;
+  if (!built_) return;
+  if (!BindBones()) {
+    if (!warned_) {
+      warned_ = true;
+      Log::Warning("ActiveRagdoll on \"" + Owner().Path() +
+                   "\": no character with the rig's bones found; the bodies stay as they are");
+    }
+    return;
+  }
   if (snap_pending_) {
     if (!AllInWorld()) return;  // joins at the next physics step, in the bind pose
     SnapToBones();

@@ -73,6 +73,7 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   bool built_ = false;
   bool snap_pending_ = true;
   bool has_history_ = false;
+  bool warned_ = false;
   std::vector<Ref<RigidBody>> bodies_;   // rig order; empty Ref where no body
   std::vector<Ref<SceneObject>> bones_;  // rig order
   std::vector<glm::vec3> last_pos_;      // bone world positions last frame (alive)

@@ -173,3 +173,18 @@ TEST_F(RagdollTest, FrozenHoldsBodiesAndBones) {
   EXPECT_GT(std::abs(glm::dot(Bone("Head")->Rotation(), BodyObject(rig::Head).Rotation())),
             0.9999f);
 }
+
+TEST_F(RagdollTest, RagdollWithoutACharacterWarnsOnceAndLeavesItsBodiesAlone) {
+  engine::LogCapture log;
+  auto& lone = Make("Lone");
+  lone.SetPosition({-6, 0, 0});
+  auto& r = lone.AddComponent<ActiveRagdoll>();
+  Frames(30);
+  size_t warnings = 0;
+  for (const auto& l : log.Lines())
+    if (l.text.find("no character") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1u);
+  // Laid out in the bind pose where the ragdoll stands, and still there.
+  EXPECT_NEAR(r.Core()->Owner().Position().x, -6.0f, 1e-4f);
+  EXPECT_NEAR(r.Core()->Owner().Position().y, rig::kBones[rig::Hips].local.y, 1e-4f);
+}
