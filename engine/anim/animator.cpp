@@ -16,6 +16,7 @@ namespace engine {
 
 TS_REGISTER_COMPONENT(Animator) {
   type.Field("Controller", &Animator::ControllerName)
+      .Field("ApplyRootMotion", &Animator::ApplyRootMotion)
       .Field("Speed", "float", [](Animator& a, const nlohmann::json& j, FieldContext& ctx) {
         if (!j.is_number()) return ctx.Problem("expected float");
         a.SetSpeed(j.get<float>());
@@ -142,6 +143,7 @@ void Animator::Enter(int state, double time, float fade) {
     // Cross-fade from a snapshot of the pose shown now: interrupting a fade never pops.
     from_pos_ = pos_;
     from_rot_ = rot_;
+    from_root_velocity_ = root_velocity_;
   }
   state_ = state;
   time_ = time;
@@ -204,6 +206,12 @@ void Animator::Advance(float dt) {
   const double t0 = time_;
   time_ += static_cast<double>(step * st.speed);
   fade_elapsed_ += step;
+  if (ApplyRootMotion) {
+    const float w = InTransition() ? fade_elapsed_ / fade_total_ : 1.0f;
+    root_velocity_ = glm::mix(from_root_velocity_, st.clip->root_velocity, w);
+    if (root_velocity_ != glm::vec3(0.0f))
+      Owner().Translate(Owner().TransformDirection(root_velocity_) * (step * st.speed));
+  }
   const bool include_start = fresh_;
   fresh_ = false;
   if (!st.clip->events.empty()) {

@@ -30,6 +30,9 @@ class Animator : public Component {
  public:
   // The controller's resource name (assets/anim/<name>.controller.json), set in templates.
   std::string ControllerName;
+  // Moves the animator's object by the current clip's root velocity (fading with the pose),
+  // scaled by the playback speed: travel then comes from the animation alone.
+  bool ApplyRootMotion = false;
 
   // Uses this controller from now on (restarts in its default state).
   void SetController(std::shared_ptr<const anim::Controller> controller);
@@ -89,6 +92,7 @@ class Animator : public Component {
   std::vector<glm::quat> rest_rot_;
   std::vector<glm::vec3> pos_, from_pos_;
   std::vector<glm::quat> rot_, from_rot_;
+  glm::vec3 root_velocity_{0.0f}, from_root_velocity_{0.0f};
   bool bound_ = false;
   std::vector<std::string> warned_;
   size_t system_slot_ = SIZE_MAX;

@@ -124,6 +124,8 @@ void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& o
       if (!j["smooth"].is_boolean()) Fail(source, where, "\"smooth\" must be true or false");
       clip->smooth = j["smooth"].get<bool>();
     }
+    if (j.contains("root_velocity"))
+      clip->root_velocity = ReadVec3(j["root_velocity"], source, where + " root_velocity");
     if (j.contains("bones")) {
       if (!j["bones"].is_object()) Fail(source, where, "\"bones\" must be an object");
       for (const auto& [bone, bj] : j["bones"].items()) {

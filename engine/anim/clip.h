@@ -38,6 +38,9 @@ class Clip {
   bool smooth = true;  // ease in and out between keys (pendulum-like swings); else linear
   std::vector<BoneTrack> tracks;
   std::vector<ClipEvent> events;  // ascending time
+  // Travel the clip carries the character by, in its own frame, metres per second of clip
+  // time (a run cycle's forward speed); only animators that apply root motion use it.
+  glm::vec3 root_velocity{0.0f};
 
   // Clip-local time for an elapsed state time: wrapped when looping, clamped otherwise.
   float LocalTime(double elapsed) const;
@@ -62,7 +65,7 @@ using ClipSet = std::map<std::string, std::shared_ptr<const Clip>, std::less<>>;
 //   {"clips": {"Run": {"length": 0.6, "loop": true, "smooth": true,
 //     "bones": {"UpperLeg.L": {"rot": [[0, [-40, 0, 0]], [0.3, [35, 0, 0]]],
 //                              "pos": [[0, [0, 0.02, 0]]]}},
-//     "events": [{"time": 0.5, "name": "AE_Step"}]}}}
+//     "events": [{"time": 0.5, "name": "AE_Step"}], "root_velocity": [0, 0, 3.5]}}}
 // Rotation keys are Euler degrees (pitch x, yaw y, roll z); a clip's last key time may be at
 // most its length, and a looping clip's keys wrap from the last back to the first.
 void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& out);

@@ -36,7 +36,7 @@ namespace {
 const json kClips = json::parse(R"({"clips": {
   "Idle": {"length": 1.0, "loop": true, "smooth": false,
            "bones": {"Chest": {"rot": [[0, [0, 0, 0]], [0.5, [20, 0, 0]]]}}},
-  "Run":  {"length": 0.5, "loop": true, "smooth": false,
+  "Run":  {"length": 0.5, "loop": true, "smooth": false, "root_velocity": [0, 0, 2],
            "bones": {"Hips": {"pos": [[0, [0, 0, 0]], [0.25, [0, 0.1, 0]]]},
                      "Chest": {"rot": [[0, [10, 0, 0]]]}},
            "events": [{"time": 0.1, "name": "AE_Step"}]},
@@ -296,6 +296,28 @@ TEST_F(AnimatorTest, PositionKeysOffsetTheBindPose) {
               engine::rig::kBones[engine::rig::Hips].local.y + 0.1f, 1e-5f);
   // A bone the clip does not key rests in its bind pose.
   EXPECT_NEAR(Bone("UpperLeg.L")->LocalPosition().x, -0.1f, 1e-6f);
+}
+
+TEST_F(AnimatorTest, RootMotionCarriesTheObjectAlongItsFacingAtPlaybackSpeed) {
+  body.SetEulerAngles({0, 90, 0});  // facing +X
+  animator->SetBool("IsRun", true);
+  Frames(30);
+  EXPECT_EQ(body.Position(), glm::vec3(0.0f));  // off unless asked for
+  animator->ApplyRootMotion = true;
+  animator->SetSpeed(1.5f);
+  Frames(60);
+  EXPECT_NEAR(body.Position().x, 2.0f * 1.5f, 1e-3f);  // 2 m/s of clip time, played at 1.5
+  EXPECT_NEAR(body.Position().z, 0.0f, 1e-4f);
+  // Back to idle (no root velocity): the travel fades out with the pose, then stops.
+  animator->SetBool("IsRun", false);
+  Frames(3);
+  const float x = body.Position().x;
+  EXPECT_GT(x, 3.0f);
+  Frames(30);
+  EXPECT_LT(body.Position().x - x, 0.2f);
+  const float still = body.Position().x;
+  Frames(10);
+  EXPECT_FLOAT_EQ(body.Position().x, still);
 }
 
 TEST_F(AnimatorTest, BrokenControllerFileIsReportedWithItsPath) {
