@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -729,19 +730,28 @@ void PhysicsWorld::Dispatch() {
 }
 
 void PhysicsWorld::FixedStep(float step) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point t0 = timing_on_ ? Clock::now() : Clock::time_point{};
   Flush();
   for (PhysObject* o : objects_)
     if (o->kind == PhysObject::kBody) {
       o->pre_velocity = o->Rb()->getLinearVelocity();
       o->pre_spin = o->Rb()->getAngularVelocity();
     }
-  impl_->world.stepSimulation(step, 0, step);
+  const Clock::time_point t1 = timing_on_ ? Clock::now() : Clock::time_point{};
+  impl_->world.stepSimulation(step, 0, step);  // exactly one step: forces last one step
+  if (timing_on_)
+    timing_.bullet_seconds += std::chrono::duration<double>(Clock::now() - t1).count();
   ++steps_;
   WriteBack();
   FindPairs();
   for (PhysObject* o : impl_->removed) delete o;
   impl_->removed.clear();
   Dispatch();
+  if (timing_on_) {
+    timing_.step_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    ++timing_.steps;
+  }
 }
 
 void PhysicsWorld::Summarise(nlohmann::json& summary) const {
