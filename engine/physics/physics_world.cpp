@@ -662,7 +662,8 @@ void PhysicsWorld::FindPairs() {
     return p.a && p.b && p.a->obj_ && p.b->obj_ && p.a->obj_->id == lo && p.b->obj_->id == hi;
   };
   size_t i = 0, j = 0;
-  std::vector<Event> enters;
+  std::vector<Event>& enters = enters_;
+  enters.clear();
   while (i < prev_.size() || j < cur_.size()) {
     if (j == cur_.size() || (i < prev_.size() && prev_[i].key < cur_[j].key)) {
       const Pair& p = prev_[i++];
@@ -677,6 +678,7 @@ void PhysicsWorld::FindPairs() {
     }
   }
   for (auto& e : enters) events_.push_back(std::move(e));
+  enters.clear();
   std::swap(prev_, cur_);
 }
 
@@ -715,7 +717,7 @@ void PhysicsWorld::Dispatch() {
     }
   };
   dispatching_ = true;
-  // Handlers may add events' worth of work (destroy, disable, spawn): the list is a copy.
+  // Handlers may destroy, disable or spawn (and so query or flush): walk a list of our own.
   std::vector<Event> events;
   events.swap(events_);
   for (const Event& e : events) {

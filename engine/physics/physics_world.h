@@ -143,7 +143,7 @@ class PhysicsWorld : public System {
   std::vector<Ref<Component>> pending_;
   std::vector<Joint*> joints_;
   std::vector<Pair> prev_, cur_;
-  std::vector<Event> events_;
+  std::vector<Event> events_, enters_;
   uint32_t next_id_ = 1;
   uint64_t steps_ = 0;
   bool dispatching_ = false;
