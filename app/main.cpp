@@ -1,3 +1,5 @@
 #include "engine/platform/app.h"
 
-int main(int argc, char** argv) { return engine::RunApp(argc, argv); }
+int main(int argc, char** argv) {
+  return engine::RunApp(argc, argv);
+}

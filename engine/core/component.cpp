@@ -9,9 +9,15 @@ namespace engine {
 
 Component::~Component() = default;
 
-Scene& Component::GetScene() const { return owner_->GetScene(); }
-const std::string& Component::Name() const { return owner_->Name(); }
-bool Component::CompareTag(std::string_view tag) const { return owner_->CompareTag(tag); }
+Scene& Component::GetScene() const {
+  return owner_->GetScene();
+}
+const std::string& Component::Name() const {
+  return owner_->Name();
+}
+bool Component::CompareTag(std::string_view tag) const {
+  return owner_->CompareTag(tag);
+}
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on || !Alive()) return;
@@ -30,9 +36,13 @@ void Component::SetEnabled(bool on) {
   }
 }
 
-bool Component::IsActiveAndEnabled() const { return live_enabled_; }
+bool Component::IsActiveAndEnabled() const {
+  return live_enabled_;
+}
 
-std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : ""; }
+std::string_view Component::TypeName() const {
+  return type_ ? std::string_view(type_->name) : "";
+}
 
 RoutineId Component::StartRoutine(Routine routine) {
   if (!Alive() || !owner_->ActiveInHierarchy()) {
@@ -42,7 +52,9 @@ RoutineId Component::StartRoutine(Routine routine) {
   return GetScene().GetEngine().GetScheduler().Start(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineId id) { GetScene().GetEngine().GetScheduler().Stop(id); }
+void Component::StopRoutine(RoutineId id) {
+  GetScene().GetEngine().GetScheduler().Stop(id);
+}
 
 void Component::StopAllRoutines() {
   if (scheduled_ > 0) GetScene().GetEngine().GetScheduler().StopAll(this);

@@ -73,7 +73,7 @@ class Component : public LiveObject {
  private:
   SceneObject* owner_ = nullptr;
   const struct ComponentType* type_ = nullptr;
-  uint64_t order_ = 0;  // creation order
+  uint64_t order_ = 0;      // creation order
   size_t frame_index_ = 0;  // slot in the scene's frame list
   size_t after_index_ = 0;  // slot in the scene's after-frame list
   bool enabled_ = true;

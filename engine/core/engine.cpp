@@ -17,7 +17,8 @@ Engine::Engine(EngineConfig config)
       scheduler_(clock_),
       random_(config_.seed),
       scene_(*this) {
-  assets_dir_ = config_.assets_dir.empty() ? std::string(TS_SOURCE_DIR) + "/assets" : config_.assets_dir;
+  assets_dir_ =
+      config_.assets_dir.empty() ? std::string(TS_SOURCE_DIR) + "/assets" : config_.assets_dir;
   if (!assets_dir_.empty() && assets_dir_.back() == '/') assets_dir_.pop_back();
   input_.SetScreenSize(config_.screen_width, config_.screen_height);
   g_current = this;
@@ -34,7 +35,9 @@ Engine& Engine::Current() {
   return *g_current;
 }
 
-Engine* Engine::CurrentOrNull() { return g_current; }
+Engine* Engine::CurrentOrNull() {
+  return g_current;
+}
 
 System& Engine::AddSystem(std::unique_ptr<System> s, std::type_index type) {
   systems_.emplace_back(type, std::move(s));

@@ -16,14 +16,14 @@ namespace engine {
 template <typename T, typename = void>
 struct FieldCodec;
 
-#define TS_SCALAR_CODEC(CPP, KIND, TEST)                                           \
-  template <>                                                                      \
-  struct FieldCodec<CPP> {                                                         \
-    static constexpr const char* kKind = KIND;                                     \
+#define TS_SCALAR_CODEC(CPP, KIND, TEST)                                              \
+  template <>                                                                         \
+  struct FieldCodec<CPP> {                                                            \
+    static constexpr const char* kKind = KIND;                                        \
     static void Set(CPP& m, const nlohmann::json& j, SceneObject&, FieldContext& c) { \
-      if (!(TEST)) return c.Problem(std::string("expected ") + KIND);              \
-      m = j.get<CPP>();                                                            \
-    }                                                                              \
+      if (!(TEST)) return c.Problem(std::string("expected ") + KIND);                 \
+      m = j.get<CPP>();                                                               \
+    }                                                                                 \
   };
 TS_SCALAR_CODEC(float, "float", j.is_number())
 TS_SCALAR_CODEC(double, "float", j.is_number())

@@ -103,11 +103,11 @@ TypeBuilder<T> RegisterComponent(std::string name);
 // Registers component class T under its own name; the block that follows adds fields/methods to
 // `type` (an engine::TypeBuilder<T>). Needs engine/core/fields.h for member fields.
 #define TS_REGISTER_COMPONENT(T) TS_REGISTER_COMPONENT_AS(T, #T)
-#define TS_REGISTER_COMPONENT_AS(T, NAME)                                         \
+#define TS_REGISTER_COMPONENT_AS(T, NAME)                                            \
   static void TS_CONCAT(ts_register_body_, __LINE__)(engine::TypeBuilder<T> & type); \
-  static const bool TS_CONCAT(ts_registered_, __LINE__) = [] {                    \
-    auto b = engine::RegisterComponent<T>(NAME);                                  \
-    TS_CONCAT(ts_register_body_, __LINE__)(b);                                    \
-    return true;                                                                  \
-  }();                                                                            \
+  static const bool TS_CONCAT(ts_registered_, __LINE__) = [] {                       \
+    auto b = engine::RegisterComponent<T>(NAME);                                     \
+    TS_CONCAT(ts_register_body_, __LINE__)(b);                                       \
+    return true;                                                                     \
+  }();                                                                               \
   static void TS_CONCAT(ts_register_body_, __LINE__)([[maybe_unused]] engine::TypeBuilder<T> & type)

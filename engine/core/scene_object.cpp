@@ -235,8 +235,12 @@ void SceneObject::SetLocalRotation(const glm::quat& q) {
   local_rotation_ = glm::normalize(q);
   MarkPoseDirty();
 }
-glm::vec3 SceneObject::LocalEulerAngles() const { return QuatToEuler(local_rotation_); }
-void SceneObject::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(EulerToQuat(d)); }
+glm::vec3 SceneObject::LocalEulerAngles() const {
+  return QuatToEuler(local_rotation_);
+}
+void SceneObject::SetLocalEulerAngles(const glm::vec3& d) {
+  SetLocalRotation(EulerToQuat(d));
+}
 void SceneObject::SetLocalScale(const glm::vec3& s) {
   local_scale_ = s;
   MarkPoseDirty();
@@ -265,8 +269,12 @@ glm::quat SceneObject::Rotation() const {
 void SceneObject::SetRotation(const glm::quat& q) {
   SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
 }
-glm::vec3 SceneObject::EulerAngles() const { return QuatToEuler(Rotation()); }
-void SceneObject::SetEulerAngles(const glm::vec3& d) { SetRotation(EulerToQuat(d)); }
+glm::vec3 SceneObject::EulerAngles() const {
+  return QuatToEuler(Rotation());
+}
+void SceneObject::SetEulerAngles(const glm::vec3& d) {
+  SetRotation(EulerToQuat(d));
+}
 glm::vec3 SceneObject::LossyScale() const {
   UpdateWorld();
   return {glm::length(glm::vec3(world_[0])), glm::length(glm::vec3(world_[1])),
@@ -283,9 +291,15 @@ void SceneObject::SetPose(const glm::vec3& p, const glm::quat& q) {
   MarkPoseDirty();
 }
 
-glm::vec3 SceneObject::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 SceneObject::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 SceneObject::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 SceneObject::Forward() const {
+  return Rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 SceneObject::Right() const {
+  return Rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 SceneObject::Up() const {
+  return Rotation() * glm::vec3(0, 1, 0);
+}
 
 void SceneObject::FaceTowards(const glm::vec3& target, const glm::vec3& up) {
   const glm::vec3 d = target - Position();
@@ -303,7 +317,9 @@ glm::vec3 SceneObject::TransformPoint(const glm::vec3& p) const {
 glm::vec3 SceneObject::InverseTransformPoint(const glm::vec3& p) const {
   return glm::vec3(glm::inverse(LocalToWorld()) * glm::vec4(p, 1.0f));
 }
-glm::vec3 SceneObject::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
+glm::vec3 SceneObject::TransformDirection(const glm::vec3& d) const {
+  return Rotation() * d;
+}
 glm::vec3 SceneObject::InverseTransformDirection(const glm::vec3& d) const {
   return glm::inverse(Rotation()) * d;
 }
@@ -319,7 +335,9 @@ Component& SceneObject::AddComponentRaw(std::unique_ptr<Component> c, const Comp
   return ref;
 }
 
-void SceneObject::DestroyComponent(Component& c) { scene_->Destroy(c); }
+void SceneObject::DestroyComponent(Component& c) {
+  scene_->Destroy(c);
+}
 
 namespace detail {
 const ComponentType* FindTypeFor(const std::type_info& ti) {

@@ -37,7 +37,9 @@ T Number(const std::string& flag, const std::string& v) {
 }
 
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 
 }  // namespace
 

@@ -24,7 +24,8 @@ void Input::BeginFrame(const InputFrame& frame) {
         up_this_frame_ = true;
         held_ = false;
         break;
-      case PointerEvent::Kind::Move: break;
+      case PointerEvent::Kind::Move:
+        break;
     }
   }
   keys_.assign(frame.keys_down.begin(), frame.keys_down.end());
@@ -32,8 +33,7 @@ void Input::BeginFrame(const InputFrame& frame) {
 
 bool Input::KeyDown(std::string_view name) const {
   for (auto& k : keys_)
-    if (k.size() == name.size() &&
-        std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+    if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) ==
                  std::tolower(static_cast<unsigned char>(b));
         }))
@@ -152,7 +152,9 @@ namespace {
 ScriptPlayer::ClickResolver g_resolver = nullptr;
 }
 
-void ScriptPlayer::SetClickResolver(ClickResolver r) { g_resolver = r; }
+void ScriptPlayer::SetClickResolver(ClickResolver r) {
+  g_resolver = r;
+}
 
 void ScriptPlayer::Fill(long frame, InputFrame& out) {
   while (next_ < script_.events.size() && script_.events[next_].frame < frame) ++next_;
@@ -165,13 +167,17 @@ void ScriptPlayer::Fill(long frame, InputFrame& out) {
       case ScriptEvent::Kind::Move:
         out.pointer.push_back({PointerEvent::Kind::Move, e.position});
         break;
-      case ScriptEvent::Kind::Up: out.pointer.push_back({PointerEvent::Kind::Up, {}}); break;
-      case ScriptEvent::Kind::Key: out.keys_down.push_back(e.text); break;
+      case ScriptEvent::Kind::Up:
+        out.pointer.push_back({PointerEvent::Kind::Up, {}});
+        break;
+      case ScriptEvent::Kind::Key:
+        out.keys_down.push_back(e.text);
+        break;
       case ScriptEvent::Kind::Click: {
         glm::vec2 c(0.0f);
         if (!g_resolver || !g_resolver(e.text, c))
-          throw std::runtime_error("frame " + std::to_string(frame) + ": click: no UI element named \"" +
-                                   e.text + "\" is shown");
+          throw std::runtime_error("frame " + std::to_string(frame) +
+                                   ": click: no UI element named \"" + e.text + "\" is shown");
         out.pointer.push_back({PointerEvent::Kind::Down, c});
         pending_up_.push_back(frame + 1);
         break;

@@ -15,9 +15,12 @@ namespace {
 
 spdlog::level::level_enum ToSpd(LogLevel l) {
   switch (l) {
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Warning: return spdlog::level::warn;
-    default: return spdlog::level::err;
+    case LogLevel::Info:
+      return spdlog::level::info;
+    case LogLevel::Warning:
+      return spdlog::level::warn;
+    default:
+      return spdlog::level::err;
   }
 }
 
@@ -38,7 +41,8 @@ class LineSink : public spdlog::sinks::base_sink<std::mutex> {
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     const char* name = Log::LevelName(FromSpd(msg.level));
-    std::fprintf(file_, "%s %.*s\n", name, static_cast<int>(msg.payload.size()), msg.payload.data());
+    std::fprintf(file_, "%s %.*s\n", name, static_cast<int>(msg.payload.size()),
+                 msg.payload.data());
   }
   void flush_() override { std::fflush(file_); }
 
@@ -79,9 +83,12 @@ State& S() {
 
 const char* Log::LevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "INFO";
-    case LogLevel::Warning: return "WARNING";
-    default: return "ERROR";
+    case LogLevel::Info:
+      return "INFO";
+    case LogLevel::Warning:
+      return "WARNING";
+    default:
+      return "ERROR";
   }
 }
 
@@ -93,9 +100,15 @@ void Log::Write(LogLevel level, std::string_view text) {
   s.logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+  Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 void Log::SetFile(const std::string& path) {
   State& s = S();
@@ -113,14 +126,20 @@ void Log::SetConsole(bool on) {
   S().Rebuild();
 }
 
-int Log::Warnings() { return S().warnings; }
-int Log::Errors() { return S().errors; }
+int Log::Warnings() {
+  return S().warnings;
+}
+int Log::Errors() {
+  return S().errors;
+}
 void Log::ResetCounts() {
   S().warnings = 0;
   S().errors = 0;
 }
 
-LogCapture::LogCapture() { S().captures.push_back(this); }
+LogCapture::LogCapture() {
+  S().captures.push_back(this);
+}
 
 LogCapture::~LogCapture() {
   auto& c = S().captures;
@@ -140,8 +159,8 @@ bool LogCapture::Contains(LogLevel level, std::string_view text) const {
 }
 
 size_t LogCapture::Count(LogLevel level) const {
-  return static_cast<size_t>(
-      std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; }));
+  return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(),
+                                           [&](const LogLine& l) { return l.level == level; }));
 }
 
 }  // namespace engine

@@ -20,7 +20,9 @@ void SuspendRoutine(Routine::Handle h, WaitKind kind, double seconds,
   s->scheduler->Suspend(*s, kind, seconds, until);
 }
 
-Scheduler::Scheduler(Clock& clock) : clock_(clock) { due_.reserve(64); }
+Scheduler::Scheduler(Clock& clock) : clock_(clock) {
+  due_.reserve(64);
+}
 
 Scheduler::~Scheduler() {
   for (auto& s : routines_)
@@ -127,9 +129,8 @@ size_t Scheduler::RoutineCount() const {
 
 void Scheduler::Invoke(Component* owner, float delay, std::function<void()> fn,
                        std::string_view name) {
-  delayed_.push_back(
-      {owner, clock_.Time() + delay, next_seq_++, clock_.FrameCount(), std::string(name),
-       std::move(fn)});
+  delayed_.push_back({owner, clock_.Time() + delay, next_seq_++, clock_.FrameCount(),
+                      std::string(name), std::move(fn)});
   Adjust(owner, +1);
 }
 
@@ -158,9 +159,10 @@ void Scheduler::Adjust(Component* owner, int delta) {
 
 void Scheduler::CompactRoutines() {
   if (!routines_dirty_ || ticking_ > 0) return;
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::unique_ptr<RoutineState>& s) { return s->finished; }),
-                  routines_.end());
+  routines_.erase(
+      std::remove_if(routines_.begin(), routines_.end(),
+                     [](const std::unique_ptr<RoutineState>& s) { return s->finished; }),
+      routines_.end());
   routines_dirty_ = false;
 }
 
@@ -188,9 +190,15 @@ void Scheduler::Tick() {
     if (s.finished || s.running) continue;
     bool due = false;
     switch (s.wait) {
-      case WaitKind::Frame: due = s.since_frame < frame; break;
-      case WaitKind::Seconds: due = now + kTimeEpsilon >= s.until; break;
-      case WaitKind::RealSeconds: due = real_now + kTimeEpsilon >= s.until; break;
+      case WaitKind::Frame:
+        due = s.since_frame < frame;
+        break;
+      case WaitKind::Seconds:
+        due = now + kTimeEpsilon >= s.until;
+        break;
+      case WaitKind::RealSeconds:
+        due = real_now + kTimeEpsilon >= s.until;
+        break;
       case WaitKind::Until:
         if (s.since_frame < frame) {
           try {
@@ -201,7 +209,8 @@ void Scheduler::Tick() {
           }
         }
         break;
-      default: break;
+      default:
+        break;
     }
     if (due && !s.finished) Resume(s);
   }
@@ -229,9 +238,9 @@ void Scheduler::Tick() {
   }
   --ticking_;
   if (ticking_ == 0)
-    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
-                                  [](const Delayed& d) { return d.dead; }),
-                   delayed_.end());
+    delayed_.erase(
+        std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return d.dead; }),
+        delayed_.end());
   CompactRoutines();
   (void)frame;
 }

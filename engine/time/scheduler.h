@@ -20,9 +20,9 @@ struct RoutineState {
   Component* owner = nullptr;
   RoutineId id = 0;
   WaitKind wait = WaitKind::None;
-  double until = 0.0;       // Seconds / RealSeconds
-  uint64_t since_frame = 0; // frame in which it suspended
-  uint64_t since_step = 0;  // fixed-step count when it suspended
+  double until = 0.0;        // Seconds / RealSeconds
+  uint64_t since_frame = 0;  // frame in which it suspended
+  uint64_t since_step = 0;   // fixed-step count when it suspended
   std::function<bool()>* condition = nullptr;
   bool running = false;
   bool stop_requested = false;

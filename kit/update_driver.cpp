@@ -1,0 +1,36 @@
+#include "kit/update_driver.h"
+
+#include "engine/core/fields.h"
+
+UpdateDriver::driver::driver(std::function<void()> _OnUpdate, isCompleteEvent _BreakCondition,
+                             std::function<void()> _OnComplete)
+    : OnUpdate(std::move(_OnUpdate)), BreakCondition(std::move(_BreakCondition)) {
+  if (_OnComplete)
+    OnComplete.Add(QoEvent::NoneEvent::ListenerType::Keyed(this, 0, std::move(_OnComplete)));
+  OnComplete.Add(QoEvent::NoneEvent::ListenerType::Keyed(this, 1, [this] { isOver = true; }));
+}
+
+void UpdateDriver::Driver(std::function<void()> _OnUpdate, isCompleteEvent _BreakCondition,
+                          std::function<void()> _OnComplete) {
+  QoGlobal::Instance()->AddGlobal<UpdateDriver>();
+  drivers.push_back(std::make_unique<driver>(std::move(_OnUpdate), std::move(_BreakCondition),
+                                             std::move(_OnComplete)));
+}
+
+void UpdateDriver::Frame() {
+  // The length is read afresh each step: drivers added by a callback run in this same pass.
+  for (size_t i = 0; i < drivers.size();) {
+    driver* d = drivers[i].get();
+    if (d->isOver) {
+      drivers.erase(drivers.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (d->BreakCondition())
+      d->OnComplete.Raise();
+    else if (d->OnUpdate)
+      d->OnUpdate();
+    ++i;
+  }
+}
+
+TS_REGISTER_COMPONENT(UpdateDriver) {}
