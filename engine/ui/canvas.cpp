@@ -32,7 +32,11 @@ void Canvas::FitScreen(int width, int height) {
 }
 
 glm::mat4 Canvas::ElementToCanvas(const SceneObject& element) const {
-  return glm::inverse(Owner().LocalToWorld()) * element.LocalToWorld();
+  if (world_to_canvas_version_ != Owner().PoseVersion() + 1) {
+    world_to_canvas_ = glm::inverse(Owner().LocalToWorld());
+    world_to_canvas_version_ = Owner().PoseVersion() + 1;
+  }
+  return world_to_canvas_ * element.LocalToWorld();
 }
 
 // Canvas units have their origin at the canvas's centre (its pivot).
@@ -102,9 +106,10 @@ const std::vector<Canvas*>& UiSystem::Canvases() {
   live_.clear();
   for (auto& c : canvases_)
     if (c->IsActiveAndEnabled()) live_.push_back(c.Get());
-  std::stable_sort(live_.begin(), live_.end(), [](const Canvas* a, const Canvas* b) {
-    return a->SortOrder() < b->SortOrder();
-  });
+  // Insertion sort: stable, and unlike std::stable_sort it needs no buffer.
+  for (size_t i = 1; i < live_.size(); ++i)
+    for (size_t j = i; j > 0 && live_[j - 1]->SortOrder() > live_[j]->SortOrder(); --j)
+      std::swap(live_[j - 1], live_[j]);
   return live_;
 }
 

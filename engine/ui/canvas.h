@@ -46,6 +46,8 @@ class Canvas : public Component {
   float scale_ = 1.0f;
   glm::vec2 size_ = kReferenceSize;
   int sort_order_ = 0;
+  mutable glm::mat4 world_to_canvas_{1.0f};
+  mutable uint64_t world_to_canvas_version_ = 0;  // pose version + 1 it was made for
 };
 
 // A vertex of the screen pass: pixels, bottom-left origin.
