@@ -13,6 +13,7 @@ std::vector<std::string> g_log;
 class StepProbe : public System {
  public:
   explicit StepProbe(Engine&) {}
+  void AfterInput() override { g_log.push_back("1.input"); }
   void FixedStep(float) override { g_log.push_back("2.fixed"); }
   void Tween(float) override { g_log.push_back("6.tween"); }
   void Animate(float) override { g_log.push_back("6.animate"); }
@@ -62,13 +63,14 @@ TEST(FrameOrder, StepsRunInTheDocumentedOrder) {
   in.pointer.push_back({PointerEvent::Kind::Down, {5, 5}});
   g_log.clear();
   eng.RunFrame(0.02, in);  // exactly one fixed step
-  EXPECT_EQ(g_log, (std::vector<std::string>{"2.fixed", "3.first", "4.frame+down", "5.delayed",
-                                             "6.tween", "6.animate", "7.after", "8.render"}));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"1.input", "2.fixed", "3.first", "4.frame+down", "5.delayed",
+                                      "6.tween", "6.animate", "7.after", "8.render"}));
   g_log.clear();
   eng.RunFrame(0.02, {});
   EXPECT_EQ(g_log,
-            (std::vector<std::string>{"2.fixed", "2.routine-after-step", "4.frame", "5.routine",
-                                      "6.tween", "6.animate", "7.after", "8.render"}));
+            (std::vector<std::string>{"1.input", "2.fixed", "2.routine-after-step", "4.frame",
+                                      "5.routine", "6.tween", "6.animate", "7.after", "8.render"}));
 }
 
 TEST(FrameOrder, FixedStepsFollowScaledTime) {
