@@ -38,10 +38,39 @@ void Image::SetTexture(std::shared_ptr<const PixelImage> texture) {
   SetVerticesDirty();
 }
 
+void Image::SetSliced(float texture_border, float border) {
+  slice_texture_border_ = std::max(texture_border, 0.0f);
+  slice_border_ = std::max(border, 0.0f);
+  SetVerticesDirty();
+}
+
 void Image::Populate(VertexList& vh) {
   const RectTransform* rt = Rect();
   if (!rt) return;
   const ui::Rect r = rt->LocalRect();
+  if (type_ == Type::Simple && texture_ && slice_border_ > 0.0f && slice_texture_border_ > 0.0f) {
+    // Three columns and rows: fixed corners, stretched edges and middle.
+    const float b = std::min({slice_border_, r.size.x * 0.5f, r.size.y * 0.5f});
+    const glm::vec2 tb(slice_texture_border_ / static_cast<float>(texture_->width),
+                       slice_texture_border_ / static_cast<float>(texture_->height));
+    const float xs[4] = {r.min.x, r.min.x + b, r.Max().x - b, r.Max().x};
+    const float ys[4] = {r.min.y, r.min.y + b, r.Max().y - b, r.Max().y};
+    const float us[4] = {0.0f, tb.x, 1.0f - tb.x, 1.0f};
+    const float vs[4] = {0.0f, tb.y, 1.0f - tb.y, 1.0f};
+    const glm::vec4 c = Color();
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) {
+        UIVertex q[4];
+        const int cx[4] = {col, col, col + 1, col + 1}, cy[4] = {row, row + 1, row + 1, row};
+        for (int k = 0; k < 4; ++k) {
+          q[k].position = {xs[cx[k]], ys[cy[k]], 0.0f};
+          q[k].uv = {us[cx[k]], vs[cy[k]]};
+          q[k].color = c;
+        }
+        vh.AddQuad(q);
+      }
+    return;
+  }
   glm::vec2 lo = r.min, hi = r.Max();
   glm::vec2 uv_lo(0.0f), uv_hi(1.0f);
   if (type_ == Type::Filled) {

@@ -26,6 +26,10 @@ class Image : public Graphic {
   // Optional texture (shared: many images may use one), stretched over the rectangle.
   void SetTexture(std::shared_ptr<const PixelImage> texture);
   const PixelImage* Texture() const override { return texture_.get(); }
+  // Nine-slice drawing of a simple image: the texture's outer `texture_border` pixels keep
+  // `border` local units at any size (rounded corners stay round); 0 stretches the whole
+  // texture.
+  void SetSliced(float texture_border, float border);
 
  protected:
   void Populate(VertexList& vh) override;
@@ -35,6 +39,8 @@ class Image : public Graphic {
   FillMethod fill_method_ = FillMethod::Horizontal;
   FillOrigin fill_origin_ = FillOrigin::Start;
   float fill_amount_ = 1.0f;
+  float slice_texture_border_ = 0.0f;
+  float slice_border_ = 0.0f;
   std::shared_ptr<const PixelImage> texture_;
 };
 

@@ -188,3 +188,20 @@ TEST(FontLoad, ABrokenFileIsNamedInTheError) {
   }
   EXPECT_THROW(Font::Load("/nonexistent/font.ttf"), std::runtime_error);
 }
+
+TEST_F(UiLayoutTest, SlicedImagesKeepTheirCornersAtAnySize) {
+  RectTransform& rt = CreateElement(root(), "Panel", {400, 200});
+  Image& im = rt.Owner().AddComponent<Image>();
+  im.SetTexture(RoundedRectTexture(64, 16));
+  im.SetSliced(16, 30);
+  const VertexList& vh = im.Geometry();
+  ASSERT_EQ(vh.Count(), 9u * 4u);
+  UIVertex corner_tr;
+  vh.Read(0 * 4 + 2, corner_tr);  // bottom-left quad's top-right corner
+  EXPECT_EQ(glm::vec2(corner_tr.position), glm::vec2(-170, -70));
+  EXPECT_EQ(corner_tr.uv, glm::vec2(0.25f, 0.25f));
+  // The texture's corner pixel is transparent, its middle opaque.
+  const PixelImage* tex = im.Texture();
+  EXPECT_EQ(tex->pixels[3], 0);
+  EXPECT_EQ(tex->pixels[(32 * 64 + 32) * 4 + 3], 255);
+}
