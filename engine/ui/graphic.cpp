@@ -1,12 +1,18 @@
 #include "engine/ui/graphic.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
+
+uint64_t NextPixelImageSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void VertexList::AddQuad(const UIVertex (&quad)[4]) {
   const auto base = static_cast<uint32_t>(vertices_.size());

@@ -94,6 +94,8 @@ class Graphic : public Component {
   uint64_t rebuilds_ = 0;
 };
 
+uint64_t NextPixelImageSerial();
+
 // Pixel data for UI textures, rows bottom to top.
 struct PixelImage {
   int width = 0;
@@ -101,6 +103,8 @@ struct PixelImage {
   int channels = 4;  // 4: RGBA8, 1: coverage (R8)
   std::vector<uint8_t> pixels;
   uint64_t version = 1;  // bumped when the pixels change, so a renderer re-uploads
+  // Tells images apart even when one is made where a freed one stood.
+  uint64_t serial = NextPixelImageSerial();
 };
 
 }  // namespace engine::ui
