@@ -21,7 +21,7 @@ struct Glyph {
 
 class Font {
  public:
-  // Loads a TrueType file and bakes its Latin glyphs at `pixel_height`. Throws
+  // Loads a TrueType file and bakes its Latin glyphs and a few symbols at `pixel_height`. Throws
   // std::runtime_error naming the file when it cannot be read or parsed.
   static std::shared_ptr<Font> Load(const std::string& path, float pixel_height = 64.0f);
   // The game's default font (bold sans), loaded once; null (logged once) when none is installed.

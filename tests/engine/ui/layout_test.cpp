@@ -161,6 +161,9 @@ TEST_F(UiLayoutTest, TextIsOneQuadPerVisibleGlyphAligned) {
   EXPECT_LT(hi.y, 50.0f);
   EXPECT_GT(hi.y, 30.0f);
 
+  // Symbols the game's screens use are baked too.
+  for (uint32_t cp : {0xE9u, 0x2605u, 0x21BBu, 0x2713u})
+    EXPECT_TRUE(t.GetFont()->GetGlyph(cp).visible) << cp;
   // Two lines, and UTF-8 beyond ASCII is one glyph each.
   t.SetText(
       "Sp\xC3\xA9"
