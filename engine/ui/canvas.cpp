@@ -93,7 +93,9 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
   ScriptPlayer::SetClickResolver(&ResolveClick);
 }
 
-UiSystem::~UiSystem() = default;
+UiSystem::~UiSystem() {
+  for (const Uploaded& u : textures_) render::Overlay::DestroyTexture(u.id);
+}
 
 void UiSystem::Add(Canvas& c) {
   canvases_.emplace_back(c);
@@ -207,9 +209,42 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
   return draw_;
 }
 
+uint32_t UiSystem::TextureFor(const PixelImage* image) {
+  using render::Overlay;
+  if (!image) return Overlay::kWhite;
+  for (Uploaded& u : textures_) {
+    if (u.serial != image->serial) continue;
+    if (u.version != image->version) {
+      if (Overlay::TextureSize(u.id) != glm::ivec2(image->width, image->height)) {
+        Overlay::DestroyTexture(u.id);
+        u.id = Overlay::CreateTexture(
+            image->width, image->height,
+            image->channels == 1 ? Overlay::Format::R8 : Overlay::Format::RGBA8,
+            image->pixels.data());
+      } else {
+        Overlay::UpdateTexture(u.id, image->pixels.data());
+      }
+      u.version = image->version;
+    }
+    return u.id;
+  }
+  const auto format = image->channels == 1 ? Overlay::Format::R8 : Overlay::Format::RGBA8;
+  const uint32_t id =
+      Overlay::CreateTexture(image->width, image->height, format, image->pixels.data());
+  textures_.push_back({image->serial, image->version, id});
+  return id;
+}
+
 void UiSystem::Render() {
-  BuildDrawList();
-  // Handed to the renderer's screen pass once it is there.
+  const ScreenDrawList& dl = BuildDrawList();
+  for (const ScreenBatch& b : dl.batches) {
+    triangles_.clear();
+    for (uint32_t i = b.first_index; i < b.first_index + b.index_count; ++i) {
+      const ScreenVertex& v = dl.vertices[dl.indices[i]];
+      triangles_.push_back({v.position, v.uv, v.color});
+    }
+    render::Overlay::Draw(TextureFor(b.texture), triangles_);
+  }
 }
 
 }  // namespace engine::ui

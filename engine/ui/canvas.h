@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/render/overlay.h"
 #include "engine/ui/graphic.h"
 
 namespace engine::ui {
@@ -111,6 +112,15 @@ class UiSystem : public System {
   bool pressing_ = false;  // the current press landed on a button
   ScreenDrawList draw_;
   std::vector<Graphic*> graphics_;
+  // Textures uploaded to the renderer's overlay, by image.
+  struct Uploaded {
+    uint64_t serial;
+    uint64_t version;
+    uint32_t id;
+  };
+  std::vector<Uploaded> textures_;
+  std::vector<render::OverlayVertex> triangles_;
+  uint32_t TextureFor(const PixelImage* image);
 };
 
 }  // namespace engine::ui
