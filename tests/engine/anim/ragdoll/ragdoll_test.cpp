@@ -8,6 +8,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/anim/skeleton.h"
+#include "engine/core/fields.h"
 #include "engine/physics/physics_world.h"
 #include "tests/support/test_support.h"
 
@@ -16,6 +17,25 @@ using engine::RagdollState;
 using engine::RigidBody;
 using engine::SceneObject;
 namespace rig = engine::rig;
+
+namespace {
+
+// What a crowd member does at the end of its hit animation: the ragdoll takes over.
+struct Collapse : engine::Component {
+  ActiveRagdoll* ragdoll = nullptr;
+  int calls = 0;
+  void AE_Died() {
+    ++calls;
+    ragdoll->Owner().SetActive(true);
+    ragdoll->SetState(1);
+  }
+};
+
+}  // namespace
+
+TS_REGISTER_COMPONENT(Collapse) {
+  type.Method("AE_Died", &Collapse::AE_Died);
+}
 
 namespace {
 
@@ -187,4 +207,23 @@ TEST_F(RagdollTest, RagdollWithoutACharacterWarnsOnceAndLeavesItsBodiesAlone) {
   // Laid out in the bind pose where the ragdoll stands, and still there.
   EXPECT_NEAR(r.Core()->Owner().Position().x, -6.0f, 1e-4f);
   EXPECT_NEAR(r.Core()->Owner().Position().y, rig::kBones[rig::Hips].local.y, 1e-4f);
+}
+
+TEST_F(RagdollTest, HitFlyEndsInACollapseThroughTheDeathEvent) {
+  auto& collapse = body->AddComponent<Collapse>();
+  collapse.ragdoll = ragdoll;
+  Frames(2);
+  pm->SetActive(false);  // off while the member stands
+  Frames(2);
+  animator->SetTrigger("HitFly");
+  Frames(60);
+  EXPECT_EQ(collapse.calls, 0);
+  EXPECT_FALSE(pm->ActiveSelf());
+  Frames(15);  // the event sits near the end of the 1.3 s clip
+  EXPECT_EQ(collapse.calls, 1);
+  EXPECT_EQ(ragdoll->State(), RagdollState::Dead);
+  Frames(180);
+  EXPECT_EQ(collapse.calls, 1);  // once: the clip holds its last pose
+  EXPECT_LT(BodyObject(rig::Hips).Position().y, 0.5f);
+  ExpectNear(Bone("Hips")->Position(), BodyObject(rig::Hips).Position(), 1e-4f);
 }
