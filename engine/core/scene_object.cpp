@@ -214,8 +214,10 @@ void SceneObject::MarkPoseDirty() {
 
 void SceneObject::UpdateWorld() const {
   if (!world_dirty_) return;
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), local_position_) *
-                    glm::mat4_cast(local_rotation_) * glm::scale(glm::mat4(1.0f), local_scale_);
+  // T * R * S built directly: rotation columns scaled, translation in the last column.
+  const glm::mat3 r = glm::mat3_cast(local_rotation_);
+  glm::mat4 local(glm::vec4(r[0] * local_scale_.x, 0.0f), glm::vec4(r[1] * local_scale_.y, 0.0f),
+                  glm::vec4(r[2] * local_scale_.z, 0.0f), glm::vec4(local_position_, 1.0f));
   if (parent_) {
     parent_->UpdateWorld();
     world_ = parent_->world_ * local;
