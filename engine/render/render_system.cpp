@@ -803,7 +803,7 @@ void RenderSystem::DrawDebugOverlay() {
   const float ox = 12.0f, oy = static_cast<float>(height_) - 12.0f;
   // A dark panel, then the letters.
   const glm::vec4 panel(0.0f, 0.0f, 0.0f, 0.55f), ink(1.0f, 1.0f, 0.6f, 1.0f);
-  const float pw = 150.0f * scale, ph = 50.0f * scale;
+  const float pw = 150.0f * scale, ph = 62.0f * scale;
   auto quad = [&](glm::vec2 a, glm::vec2 b, glm::vec4 c) {
     const OverlayVertex v[6] = {{{a.x, a.y}, {0, 0}, c}, {{b.x, a.y}, {0, 0}, c},
                                 {{b.x, b.y}, {0, 0}, c}, {{a.x, a.y}, {0, 0}, c},
