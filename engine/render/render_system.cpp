@@ -43,9 +43,10 @@ struct GpuMesh {
 namespace {
 uint64_t g_generation = 1;  // bumped whenever a context ends
 bool g_context_live = false;
+// Never destroyed: shared meshes held by static caches are released during exit, in any order.
 std::vector<GpuMesh*>& LiveMeshes() {
-  static std::vector<GpuMesh*> v;
-  return v;
+  static auto* v = new std::vector<GpuMesh*>;
+  return *v;
 }
 void DeleteGl(GpuMesh& g) {
   if (g_context_live && g.generation == g_generation) {
