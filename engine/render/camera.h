@@ -71,9 +71,9 @@ class DirectionalLight : public Component {
  public:
   static DirectionalLight* Main(Engine& engine);
   glm::vec3 colour{1.0f, 0.97f, 0.92f};
-  float intensity = 0.78f;
-  glm::vec3 ambient_sky{0.52f, 0.58f, 0.72f};     // light from above
-  glm::vec3 ambient_ground{0.38f, 0.36f, 0.36f};  // bounced light from below
+  float intensity = 0.66f;
+  glm::vec3 ambient_sky{0.47f, 0.53f, 0.68f};     // light from above
+  glm::vec3 ambient_ground{0.36f, 0.34f, 0.36f};  // bounced light from below
   float shadow_strength = 0.55f;                  // 0: no shadows, 1: black shadows
   float shadow_distance = 40.0f;                  // metres of view the shadow map covers
 

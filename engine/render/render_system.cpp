@@ -43,9 +43,10 @@ struct GpuMesh {
 namespace {
 uint64_t g_generation = 1;  // bumped whenever a context ends
 bool g_context_live = false;
+// Never destroyed: shared meshes held by static caches are released during exit, in any order.
 std::vector<GpuMesh*>& LiveMeshes() {
-  static std::vector<GpuMesh*> v;
-  return v;
+  static auto* v = new std::vector<GpuMesh*>;
+  return *v;
 }
 void DeleteGl(GpuMesh& g) {
   if (g_context_live && g.generation == g_generation) {
@@ -452,6 +453,7 @@ void RenderSystem::DrawScene() {
     const glm::vec3 light_colour = L.colour * L.intensity;
 
     // Gather what is seen (and what may cast a shadow into view).
+    const auto prepare_start = std::chrono::steady_clock::now();
     g.items.clear();
     g.scratch.clear();
     const float shadow_reach = L.shadow_distance;
@@ -521,6 +523,9 @@ void RenderSystem::DrawScene() {
       }
       next += it.stride;
     }
+    building_.prepare_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepare_start)
+            .count();
     const int per_row = kMatrixTexWidth / 3;
     const int rows = std::max(1, (static_cast<int>(next) + per_row - 1) / per_row);
     g.matrices.resize(static_cast<size_t>(rows) * kMatrixTexWidth, glm::vec4(0.0f));
@@ -787,9 +792,10 @@ void RenderSystem::DrawScene() {
 void RenderSystem::DrawDebugOverlay() {
   Gl& g = *gl_;
   char text[256];
-  std::snprintf(
-      text, sizeof text, "draw calls %d\ntriangles %lld\nrenderers %d\nrender cpu %.2f ms",
-      stats_.draw_calls, static_cast<long long>(stats_.triangles), stats_.instances, stats_.cpu_ms);
+  std::snprintf(text, sizeof text,
+                "draw calls %d\ntriangles %lld\nrenderers %d\nrender cpu %.2f ms\nbatching %.2f ms",
+                stats_.draw_calls, static_cast<long long>(stats_.triangles), stats_.instances,
+                stats_.cpu_ms, stats_.prepare_ms);
   g.easy_font.resize(4 * 4 * 1200);  // 16 bytes a vertex, four a quad
   const float scale = std::max(2.0f, static_cast<float>(height_) / 480.0f);
   const int quads = stb_easy_font_print(0, 0, text, nullptr, g.easy_font.data(),
@@ -798,7 +804,7 @@ void RenderSystem::DrawDebugOverlay() {
   const float ox = 12.0f, oy = static_cast<float>(height_) - 12.0f;
   // A dark panel, then the letters.
   const glm::vec4 panel(0.0f, 0.0f, 0.0f, 0.55f), ink(1.0f, 1.0f, 0.6f, 1.0f);
-  const float pw = 150.0f * scale, ph = 40.0f * scale;
+  const float pw = 150.0f * scale, ph = 62.0f * scale;
   auto quad = [&](glm::vec2 a, glm::vec2 b, glm::vec4 c) {
     const OverlayVertex v[6] = {{{a.x, a.y}, {0, 0}, c}, {{b.x, a.y}, {0, 0}, c},
                                 {{b.x, b.y}, {0, 0}, c}, {{a.x, a.y}, {0, 0}, c},
@@ -911,6 +917,7 @@ void RenderSystem::Summarise(nlohmann::json& summary) const {
                        {"triangles", stats_.triangles},
                        {"renderers", stats_.instances},
                        {"frame_cpu_ms", stats_.cpu_ms},
+                       {"prepare_ms", stats_.prepare_ms},
                        {"mean_frame_cpu_ms", total_cpu_ms_ / static_cast<double>(frames_)}};
 }
 

@@ -17,8 +17,9 @@ namespace engine::render {
 struct RenderStats {
   int draw_calls = 0;
   int64_t triangles = 0;
-  int instances = 0;    // renderers drawn (after culling)
-  double cpu_ms = 0.0;  // CPU time of the last frame's drawing (render + present)
+  int instances = 0;        // renderers drawn (after culling)
+  double cpu_ms = 0.0;      // CPU time of the last frame's drawing (render + present)
+  double prepare_ms = 0.0;  // of which gathering, culling, batching and laying out matrices
 };
 
 class RenderSystem : public System {

@@ -23,16 +23,17 @@ namespace {
 std::atomic<bool> g_background{false};
 
 // App lifecycle events must be handled as they are raised: the OS may stop the app right after.
+// They stay in the queue too, so the sound's event watch sees them.
 int AppEventFilter(void*, SDL_Event* e) {
   switch (e->type) {
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
       g_background = true;
-      return 0;
+      return 1;
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
       g_background = false;
-      return 0;
+      return 1;
     default:
       return 1;
   }

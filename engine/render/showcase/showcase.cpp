@@ -106,7 +106,7 @@ void Setup(Engine& e, const AppOptions&) {
   auto& trail = runner.AddComponent<MotionTrail>();
   trail.Colour = {1.0f, 0.55f, 0.6f, 0.7f};
   trail.StartWidth = 0.6f;
-  trail.Time = 0.5f;
+  trail.Time = 0.9f;
   class Run : public Component {
    protected:
     void Frame() override {

@@ -1,0 +1,81 @@
+#pragma once
+// Sound: audio clips (16-bit mono PCM made by our own synthesiser: there are no sound files)
+// and audio sources that play them on a mixer channel of their own. Playing a source starts its
+// clip from the beginning and cuts whatever it was playing. The device opens on the first play
+// of a windowed run; headless runs never open it, and when it cannot open the game goes on
+// silent (logged once).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace engine::audio {
+
+class AudioClip {
+ public:
+  static constexpr int kRate = 44100;
+  AudioClip(std::string name, std::vector<int16_t> samples);
+  ~AudioClip();
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
+
+  const std::string& Name() const { return name_; }
+  const std::vector<int16_t>& Samples() const { return samples_; }
+  float Length() const { return static_cast<float>(samples_.size()) / kRate; }
+
+  struct Chunk;  // the mixer's copy in the device's format
+  Chunk* chunk = nullptr;
+
+ private:
+  std::string name_;
+  std::vector<int16_t> samples_;
+};
+
+using ClipPtr = std::shared_ptr<AudioClip>;
+
+// The game's cues, synthesised once: "HumanHit" (a soft thump), "Win" (a rising arpeggio),
+// "Lose" (a falling phrase). Null for any other name.
+ClipPtr LoadClip(std::string_view name);
+namespace synth {
+std::vector<int16_t> HumanHit();
+std::vector<int16_t> Win();
+std::vector<int16_t> Lose();
+}  // namespace synth
+
+// The audio device.
+namespace device {
+// Opens the device if this run may have sound (not headless) and it is not open yet. False
+// when silent.
+bool Ensure();
+bool IsOpen();
+// Pauses or resumes everything (the app going to the background).
+void SetPaused(bool paused);
+void Close();
+}  // namespace device
+
+class AudioSource : public Component {
+ public:
+  const ClipPtr& Clip() const { return clip_; }
+  void SetClip(ClipPtr clip) { clip_ = std::move(clip); }
+  float volume = 1.0f;  // 0..1
+
+  // Starts the clip from its beginning, now; stops what this source was playing.
+  void Play();
+  void Stop();
+  bool IsPlaying() const;
+  // Plays asked for so far (also counted when silent).
+  int PlayCount() const { return plays_; }
+
+ protected:
+  void Destroyed() override { Stop(); }
+
+ private:
+  ClipPtr clip_;
+  int channel_ = -1;
+  int plays_ = 0;
+};
+
+}  // namespace engine::audio
