@@ -26,9 +26,9 @@ class GameManager : public MonoSingleton<GameManager> {
 // Every value comes from the scene (zero until then).
 class PublicDATA : public MonoSingleton<PublicDATA> {
  public:
-  float LeftBoard = 0.0f;         // smallest world x of the runner
-  float RightBoard = 0.0f;        // largest world x of the runner
-  float BaseSpeed = 0.0f;         // runner speed at the start of the run; the camera drifts at 1.2 x
+  float LeftBoard = 0.0f;   // smallest world x of the runner
+  float RightBoard = 0.0f;  // largest world x of the runner
+  float BaseSpeed = 0.0f;   // runner speed at the start of the run; the camera drifts at 1.2 x
   float MaxAnimatorSpeed = 0.0f;  // upper bound of the runner's playback speed while dragging
   float MaxMoveSpeed = 0.0f;      // per-axis bound of the drag velocity, units per second
   float MinFXSpeed = 0.0f;        // the trail shows while the squared per-frame drag exceeds this

@@ -44,7 +44,8 @@ void LevelController::Frame() {
 
 void LevelController::FirstIntoLevel() {
   engine::SceneObject* root = CurrentLevelInScene.Get();
-  if (!root) throw std::runtime_error("LevelController: the level root CurrentLevelInScene is not set");
+  if (!root)
+    throw std::runtime_error("LevelController: the level root CurrentLevelInScene is not set");
   if (root->ChildCount() == 1) {
     engine::Log::Warning(kTestLevel);
     CurrentLevelNum = 0;

@@ -24,9 +24,8 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
 
 namespace {
 const bool registered = [] {
-  engine::Hooks().setup.push_back([](engine::Engine& e, const engine::AppOptions& opt) {
-    LoadMainScene(e, opt.scene_file);
-  });
+  engine::Hooks().setup.push_back(
+      [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
   engine::Hooks().summary.push_back([](engine::Engine& e, nlohmann::json& summary) {
     summary["game_state"] = GameStateName(GameManager::GameState);
     if (LevelController* lc = e.GetScene().FindFirstActive<LevelController>())
