@@ -48,6 +48,7 @@ void Engine::RunFrame(double real_dt, const InputFrame& input) {
   // 1. input
   input_.BeginFrame(input);
   clock_.BeginFrame(real_dt);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->AfterInput();
   // 2. fixed steps: physics, contacts, routines waiting for the step
   while (clock_.TakeFixedStep()) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FixedStep(Clock::kFixedStep);

@@ -86,18 +86,13 @@ void Scene::EndBatch() {
   if (batch_depth_ == 0 || --batch_depth_ > 0) return;
   std::vector<Ref<SceneObject>> made;
   made.swap(batch_objects_);
-  // The tops of the new subtrees: objects whose parent was not made in this batch.
-  for (auto& r : made) {
-    if (!r) continue;
-    SceneObject* p = r->Parent();
-    bool top = true;
-    for (auto& other : made)
-      if (other.Get() == p && p) {
-        top = false;
-        break;
-      }
-    if (top) Awaken(*r);
-  }
+  for (auto& r : made)
+    if (r) r->in_batch_ = true;
+  // Wake the tops of the new subtrees (objects whose parent was not made in this batch).
+  for (auto& r : made)
+    if (r && !(r->Parent() && r->Parent()->in_batch_)) Awaken(*r);
+  for (auto& r : made)
+    if (r) r->in_batch_ = false;
 }
 
 void Scene::Awaken(SceneObject& root) {

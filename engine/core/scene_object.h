@@ -127,6 +127,7 @@ class SceneObject : public LiveObject {
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroying_ = false;
+  bool in_batch_ = false;  // made in the batch that is ending
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -12,7 +12,12 @@ std::string BareTypeName(const std::type_info& ti) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> d(
       abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status), std::free);
-  const std::string full = status == 0 && d ? std::string(d.get()) : std::string(ti.name());
+  std::string full = status == 0 && d ? std::string(d.get()) : std::string(ti.name());
+  for (const std::string anon = "(anonymous namespace)::";;) {
+    const size_t at = full.find(anon);
+    if (at == std::string::npos) break;
+    full.erase(at, anon.size());
+  }
   // Drop every namespace qualifier ("a::b::C<x::Y>" -> "C<Y>").
   std::string out;
   size_t word_start = 0;

@@ -6,6 +6,7 @@ namespace engine {
 
 void Clock::BeginFrame(double real_dt) {
   const double dt = std::clamp(real_dt, 0.0, static_cast<double>(kMaxFrameTime));
+  ++frame_count_;
   unscaled_delta_ = static_cast<float>(dt);
   delta_ = static_cast<float>(dt * time_scale_);
   time_ += delta_;

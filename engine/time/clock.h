@@ -19,6 +19,7 @@ class Clock {
   // Scaled game time since start.
   double Time() const { return time_; }
   double UnscaledTime() const { return unscaled_time_; }
+  // Frames begun so far (inside frame k, counting from 1, it is k).
   uint64_t FrameCount() const { return frame_count_; }
   uint64_t FixedStepCount() const { return fixed_steps_; }
   bool InFixedStep() const { return in_fixed_step_; }
@@ -27,7 +28,7 @@ class Clock {
   void BeginFrame(double real_dt);
   bool TakeFixedStep();  // true while the accumulator holds a step; enters the step
   void EndFixedStep() { in_fixed_step_ = false; }
-  void EndFrame() { ++frame_count_; }
+  void EndFrame() {}
 
  private:
   float delta_ = 0.0f;

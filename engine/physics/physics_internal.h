@@ -1,0 +1,64 @@
+#pragma once
+// Inside the physics module only: one Bullet collision object and what it stands for.
+#include <btBulletDynamicsCommon.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <vector>
+
+#include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+
+namespace engine {
+
+class PhysicsWorld;
+
+struct PhysObject {
+  enum Kind { kBody, kStatic, kTrigger };
+  uint32_t id = 0;
+  Kind kind = kStatic;
+  PhysicsWorld* world = nullptr;
+  SceneObject* object = nullptr;
+  RigidBody* body = nullptr;              // kBody
+  std::vector<Collider*> colliders;       // kBody: the solid colliders, by child index; else one
+  std::unique_ptr<btCollisionObject> co;  // a btRigidBody for kBody
+  std::unique_ptr<btCollisionShape> shape;
+  std::vector<std::unique_ptr<btCollisionShape>> children;  // of a compound shape
+  std::unique_ptr<btDefaultMotionState> motion;
+  uint64_t pose_version = ~uint64_t{0};
+  btVector3 pre_velocity{0, 0, 0};  // kBody: velocities before the step
+  btVector3 pre_spin{0, 0, 0};
+  int layer = -1;
+  size_t slot = 0;  // index in the world's object list
+  bool compound = false;
+  bool awake = true;  // was awake after the last step (its last move still gets written)
+  bool in_bullet = false;
+  bool dirty = false;  // kBody: shape to rebuild at the next flush
+
+  btRigidBody* Rb() const { return static_cast<btRigidBody*>(co.get()); }
+  bool Kinematic() const { return kind != kBody || body->IsKinematic(); }
+  // The collider a contact point's child index names.
+  Collider* ColliderAt(int index) const {
+    if (colliders.empty()) return nullptr;
+    if (!compound || index < 0 || static_cast<size_t>(index) >= colliders.size())
+      return colliders[0];
+    return colliders[static_cast<size_t>(index)];
+  }
+};
+
+inline btVector3 ToBt(const glm::vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+  return glm::vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+  return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+
+}  // namespace engine

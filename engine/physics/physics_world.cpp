@@ -1,0 +1,807 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "engine/core/scene.h"
+#include "engine/physics/physics_internal.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+// --- layers ---
+
+LayerTable::LayerTable() {
+  masks_.fill(0xffffffffu);
+  names_[0] = "Default";
+  names_[kCrowdLayer] = "Crowd";
+}
+
+bool LayerTable::Collide(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (masks_[static_cast<size_t>(a)] & LayerBit(b)) != 0;
+}
+
+void LayerTable::Set(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  auto& ma = masks_[static_cast<size_t>(a)];
+  auto& mb = masks_[static_cast<size_t>(b)];
+  if (collide) {
+    ma |= LayerBit(b);
+    mb |= LayerBit(a);
+  } else {
+    ma &= ~LayerBit(b);
+    mb &= ~LayerBit(a);
+  }
+}
+
+int LayerTable::Find(const std::string& name) const {
+  for (int i = 0; i < 32; ++i)
+    if (!name.empty() && names_[static_cast<size_t>(i)] == name) return i;
+  return -1;
+}
+
+LayerTable LayerTable::Load(const std::string& path) {
+  auto fail = [&](const std::string& what) {
+    throw std::runtime_error("physics layers \"" + path + "\": " + what);
+  };
+  std::ifstream in(path);
+  if (!in) fail("cannot be read");
+  nlohmann::json j;
+  try {
+    in >> j;
+  } catch (const std::exception& e) {
+    fail(std::string("not valid JSON: ") + e.what());
+  }
+  if (!j.is_object()) fail("expected an object");
+  LayerTable t;
+  if (j.contains("names")) {
+    const auto& names = j["names"];
+    if (!names.is_object()) fail("\"names\" must be an object of layer number to name");
+    for (auto it = names.begin(); it != names.end(); ++it) {
+      int layer = -1;
+      try {
+        size_t used = 0;
+        layer = std::stoi(it.key(), &used);
+        if (used != it.key().size()) layer = -1;
+      } catch (const std::exception&) {
+        layer = -1;
+      }
+      if (layer < 0 || layer > 31) fail("layer \"" + it.key() + "\" in \"names\" is not 0..31");
+      if (!it.value().is_string()) fail("name of layer " + it.key() + " must be a string");
+      t.names_[static_cast<size_t>(layer)] = it.value().get<std::string>();
+    }
+  }
+  auto layer_of = [&](const nlohmann::json& v) {
+    int layer = -1;
+    if (v.is_number_integer())
+      layer = v.get<int>();
+    else if (v.is_string())
+      layer = t.Find(v.get<std::string>());
+    if (layer < 0 || layer > 31) fail("unknown layer " + v.dump() + " in \"ignore\"");
+    return layer;
+  };
+  if (j.contains("ignore")) {
+    const auto& ignore = j["ignore"];
+    if (!ignore.is_array()) fail("\"ignore\" must be an array of [layer, layer] pairs");
+    for (const auto& p : ignore) {
+      if (!p.is_array() || p.size() != 2) fail("each \"ignore\" entry must be [layer, layer]");
+      t.Set(layer_of(p[0]), layer_of(p[1]), false);
+    }
+  }
+  return t;
+}
+
+// --- the world ---
+
+namespace {
+
+// Broadphase filter: layers both ways, and never two colliders of one object.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* a = static_cast<PhysObject*>(
+        static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+    auto* b = static_cast<PhysObject*>(
+        static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    return !(a && b && a->object == b->object);
+  }
+};
+
+btTransform PoseOf(const SceneObject& o) {
+  return btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
+}
+
+// The world pose of a collider's own shape: the object's pose moved by the scaled centre.
+btTransform ColliderPose(const Collider& c) {
+  const SceneObject& o = c.Owner();
+  btTransform t = PoseOf(o);
+  if (c.Center() != glm::vec3(0.0f))
+    t.setOrigin(t.getOrigin() + t.getBasis() * ToBt(c.Center() * glm::abs(o.LossyScale())));
+  return t;
+}
+
+bool IsMesh(const Collider& c) {
+  return dynamic_cast<const MeshCollider*>(&c) != nullptr;
+}
+
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+  }
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PairFilter filter;
+  std::vector<Ref<RigidBody>> pending_bodies;
+  std::vector<Ref<Collider>> pending_colliders;
+  std::vector<Ref<Joint>> pending_joints;
+  std::vector<Ref<RigidBody>> dirty_bodies;
+  std::vector<PhysObject*> removed;  // deleted after the step's scan
+  Impl() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    // Only awake objects get new bounds each step; moved statics are updated one by one.
+    world.setForceUpdateAllAabbs(false);
+  }
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {
+  const std::string path = engine.AssetsDir() + "/physics_layers.json";
+  if (std::filesystem::exists(path)) {
+    try {
+      layers_ = LayerTable::Load(path);
+    } catch (const std::exception& e) {
+      Log::Error(std::string(e.what()) + "; every layer meets every layer");
+    }
+  }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // The scene went first, so every component has left; this only guards against leftovers.
+  for (PhysObject* o : objects_) {
+    if (!o) continue;
+    if (o->in_bullet) impl_->world.removeCollisionObject(o->co.get());
+    delete o;
+  }
+  for (PhysObject* o : impl_->removed) delete o;
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::Native() {
+  return impl_->world;
+}
+
+size_t PhysicsWorld::ObjectCount() const {
+  return static_cast<size_t>(impl_->world.getNumCollisionObjects());
+}
+
+glm::vec3 PhysicsWorld::Gravity() const {
+  return ToGlm(impl_->world.getGravity());
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+  impl_->world.setGravity(ToBt(g));
+  for (PhysObject* o : objects_)
+    if (o && o->kind == PhysObject::kBody && o->body->UseGravity() && !o->body->IsKinematic())
+      o->Rb()->setGravity(ToBt(g));
+}
+
+void PhysicsWorld::SetLayers(const LayerTable& table) {
+  layers_ = table;
+  for (PhysObject* o : objects_)
+    if (o) Refilter(*o);
+}
+
+void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
+  LayerTable t = layers_;
+  t.Set(a, b, collide);
+  SetLayers(t);
+}
+
+uint32_t PhysicsWorld::GroupOf(const PhysObject& o) const {
+  if (o.kind == PhysObject::kBody && o.colliders.empty()) return 0;  // a body without shape
+  return LayerBit(o.layer);
+}
+
+void PhysicsWorld::Refilter(PhysObject& o) {
+  o.layer = o.object->Layer();
+  const uint32_t group = GroupOf(o);
+  const uint32_t mask = group ? layers_.Mask(o.layer) : 0u;
+  auto& w = impl_->world;
+  if (o.in_bullet) {
+    if (o.kind == PhysObject::kBody)
+      w.removeRigidBody(o.Rb());
+    else
+      w.removeCollisionObject(o.co.get());
+  }
+  if (o.kind == PhysObject::kBody) {
+    o.body->ApplySettings();  // mass and kind are set while out of the world
+    w.addRigidBody(o.Rb(), static_cast<int>(group), static_cast<int>(mask));
+  } else {
+    w.addCollisionObject(o.co.get(), static_cast<int>(group), static_cast<int>(mask));
+  }
+  o.in_bullet = true;
+}
+
+// --- membership ---
+
+void PhysicsWorld::Queue(RigidBody& b) {
+  b.pending_ = true;
+  impl_->pending_bodies.emplace_back(&b);
+}
+
+void PhysicsWorld::Queue(Collider& c) {
+  c.pending_ = true;
+  impl_->pending_colliders.emplace_back(&c);
+}
+
+void PhysicsWorld::Queue(Joint& j) {
+  j.pending_ = true;
+  impl_->pending_joints.emplace_back(&j);
+}
+
+void PhysicsWorld::Flush() {
+  // Bodies first, so that colliders and joints find them; each list in the order of enabling.
+  auto& im = *impl_;
+  if (!im.pending_bodies.empty()) {
+    auto list = std::move(im.pending_bodies);
+    im.pending_bodies.clear();
+    for (auto& r : list)
+      if (RigidBody* b = r.Get(); b && b->pending_) JoinBody(*b);
+  }
+  if (!im.dirty_bodies.empty()) {
+    auto list = std::move(im.dirty_bodies);
+    im.dirty_bodies.clear();
+    for (auto& r : list)
+      if (RigidBody* b = r.Get(); b && b->obj_ && b->obj_->dirty) BuildBodyShape(*b->obj_);
+  }
+  if (!im.pending_colliders.empty()) {
+    auto list = std::move(im.pending_colliders);
+    im.pending_colliders.clear();
+    for (auto& r : list)
+      if (Collider* c = r.Get(); c && c->pending_) JoinCollider(*c);
+  }
+  if (!im.pending_joints.empty()) {
+    auto list = std::move(im.pending_joints);
+    im.pending_joints.clear();
+    for (auto& r : list)
+      if (Joint* j = r.Get(); j && j->pending_) JoinJoint(*j);
+  }
+  SyncToBullet();
+}
+
+void PhysicsWorld::JoinBody(RigidBody& b) {
+  b.pending_ = false;
+  if (b.obj_ || !b.IsActiveAndEnabled()) return;
+  auto* o = new PhysObject;
+  o->id = next_id_++;
+  o->kind = PhysObject::kBody;
+  o->world = this;
+  o->object = &b.Owner();
+  o->body = &b;
+  b.obj_ = o;
+  // The solid colliders of the object become this body's shape; its triggers rejoin riding on it.
+  std::vector<Collider*> triggers;
+  for (auto& comp : b.Owner().Components()) {
+    auto* c = dynamic_cast<Collider*>(comp.get());
+    if (!c || !c->Alive() || !c->IsActiveAndEnabled()) continue;
+    if (c->obj_ && c->obj_ != o) {
+      PhysObject* old = c->obj_;
+      if (old->kind == PhysObject::kBody) continue;  // belongs to another body: leave it
+      LeaveObject(old);
+    }
+    if (c->trigger_ || IsMesh(*c)) {
+      triggers.push_back(c);
+    } else {
+      c->pending_ = false;
+      c->obj_ = o;
+      c->child_ = static_cast<int>(o->colliders.size());
+      o->colliders.push_back(c);
+    }
+  }
+  o->motion = std::make_unique<btDefaultMotionState>(PoseOf(b.Owner()));
+  btRigidBody::btRigidBodyConstructionInfo info(1.0f, o->motion.get(), nullptr);
+  auto body = std::make_unique<btRigidBody>(info);
+  body->setUserPointer(o);
+  o->co = std::move(body);
+  BuildBodyShape(*o);  // shape, mass, flags, added to the world
+  o->Rb()->setWorldTransform(PoseOf(b.Owner()));
+  o->Rb()->setInterpolationWorldTransform(PoseOf(b.Owner()));
+  o->pose_version = b.Owner().PoseVersion();
+  if (!b.kinematic_) {
+    o->Rb()->setLinearVelocity(ToBt(b.velocity_));
+    o->Rb()->setAngularVelocity(ToBt(b.angular_velocity_));
+  }
+  o->slot = objects_.size();
+  objects_.push_back(o);
+  for (Collider* c : triggers) {
+    c->pending_ = false;
+    JoinCollider(*c);
+  }
+}
+
+void PhysicsWorld::BuildBodyShape(PhysObject& o) {
+  o.dirty = false;
+  // Drop colliders that left since the last build, keep the rest in component order.
+  std::erase(o.colliders, nullptr);
+  const glm::vec3 scale = glm::abs(o.object->LossyScale());
+  o.children.clear();
+  o.compound = false;
+  if (o.colliders.empty()) {
+    o.shape = std::make_unique<btSphereShape>(0.05f);  // mass carrier only; it touches nothing
+  } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
+    o.shape = o.colliders[0]->MakeShape(scale);
+    o.colliders[0]->child_ = -1;
+  } else {
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(o.colliders.size()));
+    for (size_t i = 0; i < o.colliders.size(); ++i) {
+      Collider* c = o.colliders[i];
+      c->child_ = static_cast<int>(i);
+      o.children.push_back(c->MakeShape(scale));
+      btTransform local(btQuaternion::getIdentity(), ToBt(c->Center() * scale));
+      compound->addChildShape(local, o.children.back().get());
+    }
+    o.shape = std::move(compound);
+    o.compound = true;
+  }
+  btRigidBody* rb = o.Rb();
+  if (o.in_bullet) {
+    impl_->world.removeRigidBody(rb);
+    o.in_bullet = false;
+  }
+  rb->setCollisionShape(o.shape.get());
+  Refilter(o);  // adds it with its layer's filter and applies the body's settings
+}
+
+void PhysicsWorld::JoinCollider(Collider& c) {
+  c.pending_ = false;
+  if (c.obj_ || !c.IsActiveAndEnabled()) return;
+  RigidBody* b = c.Owner().GetComponent<RigidBody>();
+  if (b && !b->obj_) b = nullptr;
+  if (b && !c.trigger_ && !IsMesh(c)) {
+    PhysObject& o = *b->obj_;
+    c.obj_ = &o;
+    o.colliders.push_back(&c);
+    // Child order follows the order of the components on the object.
+    auto order = [&](Collider* x) {
+      const auto& comps = c.Owner().Components();
+      for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == x) return i;
+      return comps.size();
+    };
+    std::stable_sort(o.colliders.begin(), o.colliders.end(),
+                     [&](Collider* x, Collider* y) { return order(x) < order(y); });
+    BuildBodyShape(o);
+    return;
+  }
+  auto* o = new PhysObject;
+  o->id = next_id_++;
+  o->kind = c.trigger_ ? PhysObject::kTrigger : PhysObject::kStatic;
+  o->world = this;
+  o->object = &c.Owner();
+  o->colliders.push_back(&c);
+  o->shape = c.MakeShape(glm::abs(c.Owner().LossyScale()));
+  o->co = std::make_unique<btCollisionObject>();
+  btCollisionObject* co = o->co.get();
+  co->setCollisionShape(o->shape.get());
+  co->setUserPointer(o);
+  co->setWorldTransform(ColliderPose(c));
+  co->setFriction(c.friction_);
+  co->setRestitution(c.bounciness_);
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c.trigger_) {
+    flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    // A trigger riding on a body is awake, so that it also sees static colliders.
+    flags |= b ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  }
+  co->setCollisionFlags(flags);
+  // Static shapes sleep, so two of them are never tested against each other.
+  co->forceActivationState(c.trigger_ && b ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  o->pose_version = c.Owner().PoseVersion();
+  c.obj_ = o;
+  c.child_ = -1;
+  Refilter(*o);
+  impl_->world.updateSingleAabb(co);
+  o->slot = objects_.size();
+  objects_.push_back(o);
+}
+
+void PhysicsWorld::JoinJoint(Joint& j) {
+  j.pending_ = false;
+  if (j.constraint_ || !j.IsActiveAndEnabled()) return;
+  RigidBody* a = j.Owner().GetComponent<RigidBody>();
+  RigidBody* b = j.ConnectedBody.Get();
+  if (!a || !b || a == b || !a->obj_ || !b->obj_) {
+    // Waits for both bodies; tried again at the next flush.
+    j.pending_ = true;
+    impl_->pending_joints.emplace_back(&j);
+    return;
+  }
+  j.constraint_ = j.Make(*a->obj_->Rb(), *b->obj_->Rb());
+  if (!j.constraint_) return;
+  impl_->world.addConstraint(j.constraint_.get(), true);  // linked bodies do not collide
+  joints_.push_back(&j);
+}
+
+void PhysicsWorld::Remove(Joint& j) {
+  j.pending_ = false;
+  if (!j.constraint_) return;
+  impl_->world.removeConstraint(j.constraint_.get());
+  j.constraint_.reset();
+  std::erase(joints_, &j);
+}
+
+void PhysicsWorld::DetachJoints(RigidBody& b) {
+  btRigidBody* rb = b.obj_->Rb();
+  std::vector<Joint*> hit;
+  for (Joint* j : joints_)
+    if (&j->constraint_->getRigidBodyA() == rb || &j->constraint_->getRigidBodyB() == rb)
+      hit.push_back(j);
+  for (Joint* j : hit) {
+    Remove(*j);
+    if (j->Alive() && j->IsActiveAndEnabled()) Queue(*j);
+  }
+}
+
+void PhysicsWorld::LeaveObject(PhysObject* o) {
+  if (o->in_bullet) {
+    if (o->kind == PhysObject::kBody)
+      impl_->world.removeRigidBody(o->Rb());
+    else
+      impl_->world.removeCollisionObject(o->co.get());
+    o->in_bullet = false;
+  }
+  for (Collider* c : o->colliders)
+    if (c) {
+      c->obj_ = nullptr;
+      c->child_ = -1;
+    }
+  if (o->body) o->body->obj_ = nullptr;
+  if (o->slot < objects_.size() && objects_[o->slot] == o) {
+    objects_[o->slot] = nullptr;
+    holes_ = true;
+  }
+  o->colliders.clear();
+  o->body = nullptr;
+  o->object = nullptr;
+  impl_->removed.push_back(o);  // freed after the step, so a scan in progress stays valid
+}
+
+void PhysicsWorld::Remove(RigidBody& b) {
+  b.pending_ = false;
+  PhysObject* o = b.obj_;
+  if (!o) return;
+  b.velocity_ = ToGlm(o->Rb()->getLinearVelocity());
+  b.angular_velocity_ = ToGlm(o->Rb()->getAngularVelocity());
+  DetachJoints(b);
+  std::vector<Collider*> homeless;
+  for (Collider* c : o->colliders)
+    if (c) homeless.push_back(c);
+  SceneObject* owner = o->object;
+  LeaveObject(o);
+  // Its colliders stay in the world as static ones, its triggers stop riding on a body; both
+  // rejoin at the next flush (unless they are leaving too, as when the object is deactivated).
+  for (Collider* c : homeless)
+    if (c->IsActiveAndEnabled()) Queue(*c);
+  for (auto& comp : owner->Components()) {
+    auto* c = dynamic_cast<Collider*>(comp.get());
+    if (c && c->obj_ && c->obj_->kind == PhysObject::kTrigger) {
+      LeaveObject(c->obj_);
+      if (c->IsActiveAndEnabled()) Queue(*c);
+    }
+  }
+}
+
+void PhysicsWorld::Remove(Collider& c) {
+  c.pending_ = false;
+  PhysObject* o = c.obj_;
+  if (!o) return;
+  if (o->kind == PhysObject::kBody) {
+    for (Collider*& x : o->colliders)
+      if (x == &c) x = nullptr;  // contacts with it are ignored until the rebuild
+    c.obj_ = nullptr;
+    c.child_ = -1;
+    if (!o->dirty) {
+      o->dirty = true;
+      impl_->dirty_bodies.emplace_back(o->body);
+    }
+    return;
+  }
+  LeaveObject(o);
+}
+
+void PhysicsWorld::Rebuild(RigidBody& b) {
+  if (PhysObject* o = b.obj_) {
+    if (o->in_bullet) {
+      impl_->world.removeRigidBody(o->Rb());
+      o->in_bullet = false;
+    }
+    Refilter(*o);
+  }
+}
+
+void PhysicsWorld::Rebuild(Collider& c) {
+  if (!c.obj_) return;
+  Remove(c);
+  if (c.IsActiveAndEnabled()) Queue(c);
+}
+
+// --- stepping ---
+
+void PhysicsWorld::SyncToBullet() {
+  if (holes_) {
+    std::erase(objects_, nullptr);
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot = i;
+    holes_ = false;
+  }
+  auto& w = impl_->world;
+  for (PhysObject* o : objects_) {
+    SceneObject& so = *o->object;
+    if (so.Layer() != o->layer) Refilter(*o);
+    if (so.PoseVersion() == o->pose_version) continue;
+    o->pose_version = so.PoseVersion();
+    if (o->kind == PhysObject::kBody) {
+      btRigidBody* rb = o->Rb();
+      const btTransform t = PoseOf(so);
+      o->motion->setWorldTransform(t);
+      rb->setWorldTransform(t);
+      if (!o->body->IsKinematic()) {  // game code moved a dynamic body: teleport it
+        rb->setInterpolationWorldTransform(t);
+        rb->activate(true);
+        o->awake = true;
+      }
+      w.updateSingleAabb(rb);
+    } else {
+      o->co->setWorldTransform(ColliderPose(*o->colliders[0]));
+      w.updateSingleAabb(o->co.get());
+    }
+  }
+}
+
+void PhysicsWorld::WriteBack() {
+  for (PhysObject* o : objects_) {
+    if (!o || o->kind != PhysObject::kBody || o->body->IsKinematic()) continue;
+    const btRigidBody* rb = o->Rb();
+    const bool active = rb->isActive();
+    if (!active && !o->awake) continue;
+    o->awake = active;
+    const btTransform& t = rb->getWorldTransform();
+    o->object->SetPose(ToGlm(t.getOrigin()), ToGlm(t.getRotation()));
+    o->pose_version = o->object->PoseVersion();
+  }
+}
+
+namespace {
+// A body's velocity at a world point as it was before the step (the impact, not the bounce).
+glm::vec3 VelocityAt(const PhysObject& o, const btVector3& p) {
+  if (o.kind != PhysObject::kBody) return glm::vec3(0.0f);
+  const btRigidBody* rb = o.Rb();
+  if (o.body->IsKinematic())
+    return ToGlm(rb->getVelocityInLocalPoint(p - rb->getCenterOfMassPosition()));
+  return ToGlm(o.pre_velocity + o.pre_spin.cross(p - rb->getCenterOfMassPosition()));
+}
+}  // namespace
+
+void PhysicsWorld::FindPairs() {
+  cur_.clear();
+  auto& d = impl_->dispatcher;
+  const int n = d.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    auto* o0 = static_cast<PhysObject*>(m->getBody0()->getUserPointer());
+    auto* o1 = static_cast<PhysObject*>(m->getBody1()->getUserPointer());
+    if (!o0 || !o1 || !o0->object || !o1->object) continue;
+    const bool trigger = o0->kind == PhysObject::kTrigger || o1->kind == PhysObject::kTrigger;
+    // Triggers count only real overlap; solid pairs count while Bullet keeps a contact.
+    int best = -1;
+    float depth = 0.0f;
+    for (int p = 0; p < points; ++p) {
+      const float dist = m->getContactPoint(p).getDistance();
+      if (trigger && dist >= 0.0f) continue;
+      if (best < 0 || dist < depth) {
+        best = p;
+        depth = dist;
+      }
+    }
+    if (best < 0) continue;
+    const btManifoldPoint& pt = m->getContactPoint(best);
+    Collider* c0 = o0->ColliderAt(pt.m_index0);
+    Collider* c1 = o1->ColliderAt(pt.m_index1);
+    if (!c0 || !c1) continue;
+    Pair pr;
+    const btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+    pr.point = ToGlm(mid);
+    pr.trigger = trigger;
+    // Bullet's normal points from body 1 into body 0.
+    glm::vec3 into0 = ToGlm(pt.m_normalWorldOnB);
+    glm::vec3 rel0 = VelocityAt(*o0, mid) - VelocityAt(*o1, mid);
+    if (o0->id < o1->id) {
+      pr.key = (uint64_t{o0->id} << 32) | o1->id;
+      pr.a = Ref<Collider>(c0);
+      pr.b = Ref<Collider>(c1);
+      pr.normal_on_b = -into0;  // pointing from a into b
+      pr.relvel = -rel0;        // b's velocity minus a's
+    } else {
+      pr.key = (uint64_t{o1->id} << 32) | o0->id;
+      pr.a = Ref<Collider>(c1);
+      pr.b = Ref<Collider>(c0);
+      pr.normal_on_b = into0;
+      pr.relvel = rel0;
+    }
+    cur_.push_back(std::move(pr));
+  }
+  std::stable_sort(cur_.begin(), cur_.end(),
+                   [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  cur_.erase(std::unique(cur_.begin(), cur_.end(),
+                         [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+             cur_.end());
+
+  // Diff against the previous step: exits first, then entries, each in key order.
+  events_.clear();
+  auto still_there = [](const Pair& p) {
+    const uint32_t lo = static_cast<uint32_t>(p.key >> 32);
+    const uint32_t hi = static_cast<uint32_t>(p.key & 0xffffffffu);
+    return p.a && p.b && p.a->obj_ && p.b->obj_ && p.a->obj_->id == lo && p.b->obj_->id == hi;
+  };
+  size_t i = 0, j = 0;
+  std::vector<Event> enters;
+  while (i < prev_.size() || j < cur_.size()) {
+    if (j == cur_.size() || (i < prev_.size() && prev_[i].key < cur_[j].key)) {
+      const Pair& p = prev_[i++];
+      if (p.trigger && still_there(p))
+        events_.push_back({0, p.a, p.b, p.point, p.normal_on_b, p.relvel});
+    } else if (i == prev_.size() || cur_[j].key < prev_[i].key) {
+      const Pair& p = cur_[j++];
+      enters.push_back({p.trigger ? 1 : 2, p.a, p.b, p.point, p.normal_on_b, p.relvel});
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  for (auto& e : enters) events_.push_back(std::move(e));
+  std::swap(prev_, cur_);
+}
+
+void PhysicsWorld::Dispatch() {
+  if (events_.empty()) return;
+  auto live = [](const Ref<Collider>& c) { return c && c->IsActiveAndEnabled(); };
+  // Calls every enabled component of self's object; stops when either side goes away.
+  auto call = [&](const Event& e, const Ref<Collider>& self, const Ref<Collider>& other,
+                  const glm::vec3& normal_into_self, const glm::vec3& relvel_self) {
+    Ref<SceneObject> obj(&self->Owner());
+    Contact contact;
+    contact.other = other.Get();
+    contact.self = self.Get();
+    contact.point = e.point;
+    contact.normal = normal_into_self;
+    contact.relative_velocity = relvel_self;
+    const auto& comps = obj->Components();
+    for (size_t k = 0; k < comps.size(); ++k) {
+      if (!obj || !live(self) || !live(other)) return;
+      Component* c = comps[k].get();
+      if (!c->Alive() || !c->IsActiveAndEnabled()) continue;
+      Ref<Component> keep(c);
+      Guarded([&] {
+        switch (e.kind) {
+          case 0:
+            c->TriggerExited(*other);
+            break;
+          case 1:
+            c->TriggerEntered(*other);
+            break;
+          default:
+            c->Collided(contact);
+            break;
+        }
+      });
+    }
+  };
+  dispatching_ = true;
+  // Handlers may add events' worth of work (destroy, disable, spawn): the list is a copy.
+  std::vector<Event> events;
+  events.swap(events_);
+  for (const Event& e : events) {
+    if (!live(e.a) || !live(e.b)) continue;
+    call(e, e.a, e.b, -e.normal_on_b, -e.relvel);
+    if (!live(e.a) || !live(e.b)) continue;
+    call(e, e.b, e.a, e.normal_on_b, e.relvel);
+  }
+  events.clear();
+  events.swap(events_);  // keep the capacity
+  dispatching_ = false;
+}
+
+void PhysicsWorld::FixedStep(float step) {
+  Flush();
+  for (PhysObject* o : objects_)
+    if (o->kind == PhysObject::kBody) {
+      o->pre_velocity = o->Rb()->getLinearVelocity();
+      o->pre_spin = o->Rb()->getAngularVelocity();
+    }
+  impl_->world.stepSimulation(step, 0, step);
+  ++steps_;
+  WriteBack();
+  FindPairs();
+  for (PhysObject* o : impl_->removed) delete o;
+  impl_->removed.clear();
+  Dispatch();
+}
+
+void PhysicsWorld::Summarise(nlohmann::json& summary) const {
+  summary["physics"] = {{"objects", ObjectCount()}, {"steps", steps_}};
+}
+
+// --- queries ---
+
+void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t layer_mask,
+                                 std::vector<Collider*>& out, bool include_triggers) {
+  out.clear();
+  if (radius <= 0.0f) return;
+  Flush();
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  struct Hit {
+    uint32_t id;
+    int child;
+    Collider* c;
+  };
+  struct Callback : btCollisionWorld::ContactResultCallback {
+    uint32_t mask = 0;
+    const btCollisionObject* probe = nullptr;
+    std::vector<Hit> hits;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+      if (cp.getDistance() > 0.0f) return 0;
+      const bool first_is_probe = w0->getCollisionObject() == probe;
+      const btCollisionObject* other =
+          first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
+      auto* o = static_cast<PhysObject*>(other->getUserPointer());
+      if (!o) return 0;
+      const int child = first_is_probe ? i1 : i0;
+      if (Collider* c = o->ColliderAt(child)) hits.push_back({o->id, o->compound ? child : 0, c});
+      return 0;
+    }
+  } cb;
+  cb.mask = layer_mask;
+  cb.probe = &probe;
+  impl_->world.contactTest(&probe, cb);
+  std::sort(cb.hits.begin(), cb.hits.end(), [](const Hit& a, const Hit& b) {
+    return a.id != b.id ? a.id < b.id : a.child < b.child;
+  });
+  for (const Hit& h : cb.hits) {
+    if (!include_triggers && h.c->IsTrigger()) continue;
+    if (!out.empty() && out.back() == h.c) continue;
+    out.push_back(h.c);
+  }
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
+                                                   uint32_t layer_mask, bool include_triggers) {
+  std::vector<Collider*> out;
+  OverlapSphere(center, radius, layer_mask, out, include_triggers);
+  return out;
+}
+
+}  // namespace engine

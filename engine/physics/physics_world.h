@@ -1,0 +1,142 @@
+#pragma once
+// The physics world: an engine system over a Bullet dynamics world. Each fixed step it
+//   1. lets waiting bodies, colliders and joints join (in the order they were enabled),
+//   2. moves kinematic bodies and static colliders to their objects' poses (only those whose
+//      pose changed) and teleports dynamic bodies whose objects game code moved,
+//   3. steps Bullet exactly once by the fixed step,
+//   4. writes the poses of awake dynamic bodies back to their objects,
+//   5. finds the touching pairs, diffs them against the previous step and calls
+//      TriggerEntered / TriggerExited / Collided on the components of both objects.
+// Layers (0..31, the object's layer) decide which colliders meet, through a table loaded from
+// the project's physics_layers.json.
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/ref.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contact.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigid_body.h"
+
+class btDiscreteDynamicsWorld;
+
+namespace engine {
+
+// Which layers collide with which: row i is the mask of layers that layer i meets.
+class LayerTable {
+ public:
+  LayerTable();  // every layer meets every layer
+  bool Collide(int a, int b) const;
+  void Set(int a, int b, bool collide);  // symmetric
+  uint32_t Mask(int layer) const { return masks_[static_cast<size_t>(layer)]; }
+  const std::string& Name(int layer) const { return names_[static_cast<size_t>(layer)]; }
+  // The layer of that name, or -1.
+  int Find(const std::string& name) const;
+  // Reads {"names": {"15": "Crowd"}, "ignore": [[15, 3], ...]}. Layers are numbers or names.
+  // Throws std::runtime_error naming the file and the problem.
+  static LayerTable Load(const std::string& path);
+
+ private:
+  std::array<uint32_t, 32> masks_;
+  std::array<std::string, 32> names_;
+};
+
+// The layer bit of crowd bodies, for queries: 1 << 15.
+inline constexpr int kCrowdLayer = 15;
+inline uint32_t LayerBit(int layer) {
+  return 1u << static_cast<unsigned>(layer);
+}
+
+class PhysicsWorld : public System {
+ public:
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld() override;
+
+  // The world of the running engine (made on first use).
+  static PhysicsWorld& Of(Engine& engine) { return engine.GetSystem<PhysicsWorld>(); }
+
+  void FixedStep(float step) override;
+  void Summarise(nlohmann::json& summary) const override;
+
+  glm::vec3 Gravity() const;
+  void SetGravity(const glm::vec3& g);
+
+  const LayerTable& Layers() const { return layers_; }
+  // Replaces the table; every collider is re-filtered.
+  void SetLayers(const LayerTable& table);
+  void SetLayersCollide(int a, int b, bool collide);
+
+  // Enabled colliders (triggers too unless told otherwise) on layers in `layer_mask` that
+  // overlap the sphere, in a fixed order, each once.
+  void OverlapSphere(const glm::vec3& center, float radius, uint32_t layer_mask,
+                     std::vector<Collider*>& out, bool include_triggers = true);
+  std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
+                                       uint32_t layer_mask = 0xffffffffu,
+                                       bool include_triggers = true);
+
+  // Brings waiting joins into the world and syncs moved objects, as a step would before
+  // stepping (queries do this themselves).
+  void Flush();
+
+  size_t ObjectCount() const;  // Bullet collision objects in the world
+  size_t PairCount() const { return prev_.size(); }
+  uint64_t Steps() const { return steps_; }
+  btDiscreteDynamicsWorld& Native();
+
+  // Membership (the components call these).
+  void Queue(RigidBody& b);
+  void Queue(Collider& c);
+  void Queue(Joint& j);
+  void Remove(RigidBody& b);
+  void Remove(Collider& c);
+  void Remove(Joint& j);
+  void Rebuild(RigidBody& b);  // its shape or kind changed
+  void Rebuild(Collider& c);
+  void Refilter(PhysObject& o);
+
+ private:
+  struct Impl;
+  struct Pair {
+    uint64_t key;
+    Ref<Collider> a, b;  // a belongs to the lower id
+    glm::vec3 point, normal_on_b, relvel;
+    bool trigger;
+  };
+  struct Event {
+    int kind;  // 0 exit, 1 trigger enter, 2 collision
+    Ref<Collider> a, b;
+    glm::vec3 point, normal_on_b, relvel;
+  };
+
+  void JoinBody(RigidBody& b);
+  void JoinCollider(Collider& c);
+  void JoinJoint(Joint& j);
+  void LeaveObject(PhysObject* o);
+  void DetachJoints(RigidBody& b);
+  void BuildBodyShape(PhysObject& o);
+  void SyncToBullet();
+  void WriteBack();
+  void FindPairs();
+  void Dispatch();
+  uint32_t GroupOf(const PhysObject& o) const;
+
+  Engine& engine_;
+  std::unique_ptr<Impl> impl_;
+  LayerTable layers_;
+  std::vector<PhysObject*> objects_;  // join order; holes (null) compacted at each step
+  bool holes_ = false;
+  std::vector<Ref<Component>> pending_;
+  std::vector<Joint*> joints_;
+  std::vector<Pair> prev_, cur_;
+  std::vector<Event> events_;
+  uint32_t next_id_ = 1;
+  uint64_t steps_ = 0;
+  bool dispatching_ = false;
+};
+
+}  // namespace engine

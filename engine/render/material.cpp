@@ -1,0 +1,123 @@
+#include "engine/render/material.h"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/core/engine.h"
+#include "engine/platform/log.h"
+
+namespace engine::render {
+
+void Material::SetFloat(std::string_view name, float value) {
+  for (auto& [n, v] : floats_)
+    if (n == name) {
+      v = value;
+      return;
+    }
+  floats_.emplace_back(std::string(name), value);
+}
+
+float Material::GetFloat(std::string_view name, float fallback) const {
+  for (auto& [n, v] : floats_)
+    if (n == name) return v;
+  return fallback;
+}
+
+bool Material::HasFloat(std::string_view name) const {
+  for (auto& [n, v] : floats_)
+    if (n == name) return true;
+  return false;
+}
+
+MaterialPtr MakeMaterial(std::string shader, glm::vec4 colour, std::string name) {
+  auto m = std::make_shared<Material>(std::move(name), std::move(shader));
+  m->SetColour(colour);
+  return m;
+}
+
+MaterialPtr ParseMaterial(std::string_view text, std::string name) {
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw std::runtime_error(std::string("not valid JSON: ") + e.what());
+  }
+  if (!j.is_object()) throw std::runtime_error("expected a JSON object");
+  auto m = std::make_shared<Material>(std::move(name), "Lit");
+  if (auto it = j.find("shader"); it != j.end()) {
+    if (!it->is_string()) throw std::runtime_error("\"shader\" must be a string");
+    m->SetShader(it->get<std::string>());
+  }
+  if (auto it = j.find("colour"); it != j.end()) {
+    if (!it->is_array() || (it->size() != 3 && it->size() != 4))
+      throw std::runtime_error("\"colour\" must be an array of 3 or 4 numbers");
+    glm::vec4 c(1.0f);
+    for (size_t i = 0; i < it->size(); ++i) {
+      if (!(*it)[i].is_number()) throw std::runtime_error("\"colour\" must hold numbers");
+      c[static_cast<int>(i)] = (*it)[i].get<float>();
+    }
+    m->SetColour(c);
+  }
+  if (auto it = j.find("floats"); it != j.end()) {
+    if (!it->is_object()) throw std::runtime_error("\"floats\" must be an object of numbers");
+    for (auto& [k, v] : it->items()) {
+      if (!v.is_number()) throw std::runtime_error("float \"" + k + "\" is not a number");
+      m->SetFloat(k, v.get<float>());
+    }
+  }
+  if (auto it = j.find("transparent"); it != j.end() && it->is_boolean())
+    m->SetTransparent(it->get<bool>());
+  if (auto it = j.find("shadows"); it != j.end() && it->is_boolean())
+    m->SetCastsShadows(it->get<bool>());
+  return m;
+}
+
+namespace {
+std::map<std::string, MaterialPtr, std::less<>>& Cache() {
+  static std::map<std::string, MaterialPtr, std::less<>> cache;
+  return cache;
+}
+
+bool ValidName(std::string_view n) {
+  if (n.empty()) return false;
+  for (char c : n)
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  return n != "." && n != "..";
+}
+}  // namespace
+
+MaterialPtr LoadMaterialFrom(const std::string& assets_dir, std::string_view name) {
+  if (!ValidName(name)) return nullptr;
+  const std::string key = assets_dir + "|" + std::string(name);
+  auto& cache = Cache();
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const std::string path = assets_dir + "/materials/" + std::string(name) + ".json";
+  std::ifstream in(path, std::ios::binary);
+  MaterialPtr m;
+  if (in) {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+      m = ParseMaterial(ss.str(), std::string(name));
+    } catch (const std::exception& e) {
+      Log::Error(path + ": " + e.what());
+    }
+  }
+  cache[key] = m;  // a missing resource is looked up once
+  return m;
+}
+
+MaterialPtr LoadMaterial(std::string_view name) {
+  Engine* e = Engine::CurrentOrNull();
+  const std::string dir = e ? e->AssetsDir() : std::string(TS_SOURCE_DIR) + "/assets";
+  return LoadMaterialFrom(dir, name);
+}
+
+void ClearMaterialCache() {
+  Cache().clear();
+}
+
+}  // namespace engine::render

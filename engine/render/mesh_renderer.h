@@ -1,0 +1,70 @@
+#pragma once
+// Renderers: a mesh drawn with a material list (material i draws submesh i). The list is
+// replaced as a whole (SetMaterials); an empty entry draws its submesh in the "missing
+// material" magenta. Skinned renderers take their pose from bone objects every frame.
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace engine::render {
+
+class MeshRendererBase : public Component {
+ public:
+  const MeshPtr& GetMesh() const { return mesh_; }
+  void SetMesh(MeshPtr mesh) { mesh_ = std::move(mesh); }
+
+  // The whole material list.
+  const std::vector<MaterialPtr>& Materials() const { return materials_; }
+  void SetMaterials(std::vector<MaterialPtr> list) { materials_ = std::move(list); }
+  // The first material (null when the list is empty or its first entry is empty).
+  MaterialPtr GetMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
+  // Makes `m` the only material (a one-element list).
+  void SetMaterial(MaterialPtr m) { materials_.assign(1, std::move(m)); }
+  // The material submesh i is drawn with: null when it has no entry (the submesh is not drawn)
+  // or an empty one (drawn as missing).
+  const Material* MaterialFor(size_t submesh, bool& has_entry) const {
+    has_entry = submesh < materials_.size();
+    return has_entry ? materials_[submesh].get() : nullptr;
+  }
+
+  bool cast_shadows = true;
+
+ private:
+  MeshPtr mesh_;
+  std::vector<MaterialPtr> materials_;
+};
+
+class MeshRenderer : public MeshRendererBase {
+ protected:
+  void Enabled() override;
+  void Disabled() override;
+};
+
+class SkinnedMeshRenderer : public MeshRendererBase {
+ public:
+  // One bone object per palette entry, and the inverse of each bone's bind pose in the mesh's
+  // space (the renderer's object).
+  std::vector<Ref<SceneObject>> bones;
+  std::vector<glm::mat4> inverse_bind;
+
+  // The skinning palette now: bone world matrix x inverse bind. A destroyed bone follows the
+  // renderer's object in its bind pose. `out` is resized to bones.size().
+  void BuildPalette(std::vector<glm::mat4>& out) const;
+  // World-space centre and radius of a sphere holding the skinned body (for culling).
+  glm::vec4 BoundingSphere() const;
+  float bounds_radius = 1.3f;  // around the first bone (the hips)
+
+ protected:
+  void Enabled() override;
+  void Disabled() override;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,20 @@
+#pragma once
+// Lets a component carry an AnimationCurve as a template field (written as the curve's JSON).
+#include "engine/core/fields.h"
+#include "engine/tween/curve.h"
+
+namespace engine {
+
+template <>
+struct FieldCodec<AnimationCurve> {
+  static constexpr const char* kKind = "curve";
+  static void Set(AnimationCurve& m, const nlohmann::json& j, SceneObject&, FieldContext& c) {
+    try {
+      m = AnimationCurve::FromJson(j, "curve");
+    } catch (const std::exception& e) {
+      c.Problem(e.what());
+    }
+  }
+};
+
+}  // namespace engine

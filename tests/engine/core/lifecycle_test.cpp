@@ -1,0 +1,193 @@
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "tests/support/test_support.h"
+
+using namespace engine;
+
+namespace {
+std::vector<std::string> g_calls;
+
+class Recorder : public Component {
+ public:
+  explicit Recorder(std::string id) : id_(std::move(id)) {}
+  std::function<void()> on_frame;
+
+ protected:
+  void Created() override { g_calls.push_back(id_ + ".Created"); }
+  void Enabled() override { g_calls.push_back(id_ + ".Enabled"); }
+  void FirstFrame() override { g_calls.push_back(id_ + ".FirstFrame"); }
+  void Frame() override {
+    g_calls.push_back(id_ + ".Frame");
+    if (on_frame) on_frame();
+  }
+  void AfterFrame() override { g_calls.push_back(id_ + ".AfterFrame"); }
+  void Disabled() override { g_calls.push_back(id_ + ".Disabled"); }
+  void Destroyed() override { g_calls.push_back(id_ + ".Destroyed"); }
+
+ private:
+  std::string id_;
+};
+
+class Idle : public Component {};
+
+class Lifecycle : public testing_support::EngineTest {
+ protected:
+  Lifecycle() { g_calls.clear(); }
+  std::vector<std::string> Take() {
+    auto c = g_calls;
+    g_calls.clear();
+    return c;
+  }
+};
+using V = std::vector<std::string>;
+}  // namespace
+
+TEST_F(Lifecycle, CallsRunInOrderOverFrames) {
+  SceneObject& o = Make("o");
+  o.AddComponent<Recorder>("a");
+  EXPECT_EQ(Take(), (V{"a.Created", "a.Enabled"}));
+  Frames(1);
+  EXPECT_EQ(Take(), (V{"a.FirstFrame", "a.Frame", "a.AfterFrame"}));
+  Frames(1);
+  EXPECT_EQ(Take(), (V{"a.Frame", "a.AfterFrame"}));
+  scene().Destroy(o);
+  EXPECT_EQ(Take(), (V{"a.Disabled", "a.Destroyed"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectCreatesComponentsWhenFirstActive) {
+  SceneObject& o = Make("o");
+  o.SetActive(false);
+  o.AddComponent<Recorder>("a");
+  Frames(2);
+  EXPECT_TRUE(Take().empty());
+  o.SetActive(true);
+  EXPECT_EQ(Take(), (V{"a.Created", "a.Enabled"}));
+  Frames(1);
+  EXPECT_EQ(Take(), (V{"a.FirstFrame", "a.Frame", "a.AfterFrame"}));
+  o.SetActive(false);
+  EXPECT_EQ(Take(), (V{"a.Disabled"}));
+  o.SetActive(true);
+  EXPECT_EQ(Take(), (V{"a.Enabled"}));  // created once only
+}
+
+TEST_F(Lifecycle, ActiveInHierarchyFollowsParents) {
+  SceneObject& p = Make("p");
+  SceneObject& c = Make("c", &p);
+  c.AddComponent<Recorder>("c");
+  Take();
+  p.SetActive(false);
+  EXPECT_TRUE(c.ActiveSelf());
+  EXPECT_FALSE(c.ActiveInHierarchy());
+  EXPECT_EQ(Take(), (V{"c.Disabled"}));
+  c.SetActive(false);
+  p.SetActive(true);
+  EXPECT_TRUE(Take().empty());  // the child itself is still off
+  c.SetActive(true);
+  EXPECT_EQ(Take(), (V{"c.Enabled"}));
+}
+
+TEST_F(Lifecycle, EnabledFlagRunsEnabledAndDisabledCalls) {
+  SceneObject& o = Make("o");
+  auto& r = o.AddComponent<Recorder>("a");
+  Take();
+  r.SetEnabled(false);
+  r.SetEnabled(false);
+  EXPECT_EQ(Take(), (V{"a.Disabled"}));
+  Frames(1);
+  EXPECT_TRUE(Take().empty());  // no FirstFrame while disabled
+  r.SetEnabled(true);
+  Frames(1);
+  EXPECT_EQ(Take(), (V{"a.Enabled", "a.FirstFrame", "a.Frame", "a.AfterFrame"}));
+}
+
+TEST_F(Lifecycle, BatchBuildsTreeThenCreatesInTreeOrder) {
+  scene().BeginBatch();
+  SceneObject& root = Make("root");
+  SceneObject& kid = Make("kid", &root);
+  kid.AddComponent<Recorder>("kid");
+  root.AddComponent<Recorder>("root");
+  EXPECT_TRUE(Take().empty());
+  scene().EndBatch();
+  EXPECT_EQ(Take(), (V{"root.Created", "root.Enabled", "kid.Created", "kid.Enabled"}));
+}
+
+TEST_F(Lifecycle, DestroyRunsChildrenFirstAndRefsGoDead) {
+  SceneObject& p = Make("p");
+  SceneObject& c = Make("c", &p);
+  p.AddComponent<Recorder>("p");
+  auto& rc = c.AddComponent<Recorder>("c");
+  Ref<SceneObject> rp(&p), rcobj(&c);
+  Ref<Recorder> rcomp(&rc);
+  Take();
+  scene().Destroy(p);
+  EXPECT_EQ(Take(), (V{"c.Disabled", "c.Destroyed", "p.Disabled", "p.Destroyed"}));
+  EXPECT_FALSE(rp);
+  EXPECT_FALSE(rcobj);
+  EXPECT_FALSE(rcomp);
+  EXPECT_EQ(rcomp.Get(), nullptr);
+  EXPECT_TRUE(scene().Roots().empty());
+  Frames(1);  // memory released at the end of the frame; the refs stay safe
+  EXPECT_FALSE(rp);
+}
+
+TEST_F(Lifecycle, DestroyDuringFramePassIsSafe) {
+  SceneObject& a = Make("a");
+  SceneObject& b = Make("b");
+  SceneObject& c = Make("c");
+  auto& ra = a.AddComponent<Recorder>("a");
+  b.AddComponent<Recorder>("b");
+  auto& rc = c.AddComponent<Recorder>("c");
+  Frames(1);
+  Take();
+  // a destroys b (later in the list), c destroys its own object mid-call.
+  Ref<SceneObject> rb(&b);
+  ra.on_frame = [&] {
+    if (SceneObject* o = rb.Get()) scene().Destroy(*o);
+  };
+  rc.on_frame = [&] { scene().Destroy(c); };
+  Frames(1);
+  EXPECT_EQ(Take(), (V{"a.Frame", "b.Disabled", "b.Destroyed", "c.Frame", "c.Disabled",
+                       "c.Destroyed", "a.AfterFrame"}));
+  Frames(1);
+  EXPECT_EQ(Take(), (V{"a.Frame", "a.AfterFrame"}));
+}
+
+TEST_F(Lifecycle, ComponentLookups) {
+  SceneObject& root = Make("root");
+  SceneObject& kid = Make("kid", &root);
+  auto& r = kid.AddComponent<Recorder>("k");
+  EXPECT_EQ(root.GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &r);
+  EXPECT_EQ(kid.GetComponentInParent<Recorder>(), &r);
+  EXPECT_EQ(scene().FindFirstActive<Recorder>(), &r);
+  kid.SetActive(false);
+  EXPECT_EQ(scene().FindFirstActive<Recorder>(), nullptr);
+  EXPECT_EQ(root.GetComponentInChildren<Recorder>(true), &r);
+  kid.SetActive(true);
+  scene().Destroy(r);
+  EXPECT_EQ(kid.GetComponent<Recorder>(), nullptr);
+}
+
+TEST_F(Lifecycle, IdleComponentsLeaveTheFrameList) {
+  SceneObject& o = Make("o");
+  for (int i = 0; i < 10; ++i) o.AddComponent<Idle>();
+  o.AddComponent<Recorder>("r");
+  EXPECT_EQ(scene().FrameListSize(), 11u);
+  Frames(1);
+  EXPECT_EQ(scene().FrameListSize(), 1u);
+}
+
+TEST_F(Lifecycle, ErrorInACallIsLoggedAndTheFrameGoesOn) {
+  SceneObject& o = Make("o");
+  auto& a = o.AddComponent<Recorder>("a");
+  o.AddComponent<Recorder>("b");
+  Frames(1);
+  Take();
+  a.on_frame = [] { throw std::runtime_error("boom"); };
+  LogCapture log;
+  Frames(1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "boom"));
+  EXPECT_EQ(Take(), (V{"a.Frame", "b.Frame", "a.AfterFrame", "b.AfterFrame"}));
+}

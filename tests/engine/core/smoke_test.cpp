@@ -1,5 +1,0 @@
-#include "tests/support/test_support.h"
-using EngineSmoke = testing_support::EngineTest;
-TEST_F(EngineSmoke, Runs) {
-  Frames(3);
-}

@@ -1,0 +1,519 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
+#include "tests/support/test_support.h"
+
+using namespace engine;
+
+namespace {
+
+// Writes every contact call it receives as "enter:Other", "exit:Other", "hit:Other".
+struct Recorder : Component {
+  std::vector<std::string>* log = nullptr;
+  std::vector<Contact> contacts;
+  void TriggerEntered(Collider& c) override { Note("enter:", c); }
+  void TriggerExited(Collider& c) override { Note("exit:", c); }
+  void Collided(const Contact& c) override {
+    contacts.push_back(c);
+    Note("hit:", *c.other);
+  }
+  void Note(const char* what, Collider& c) {
+    if (log) log->push_back(Owner().Name() + " " + what + c.Owner().Name());
+  }
+};
+
+class PhysicsTest : public testing_support::EngineTest {
+ protected:
+  PhysicsWorld& world() { return PhysicsWorld::Of(eng); }
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) world().FixedStep(0.02f);
+  }
+  SceneObject& Floor() {
+    SceneObject& f = Make("Floor");
+    f.SetPosition({0, -0.5f, 0});
+    f.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+    Watch(f);
+    return f;
+  }
+  SceneObject& Ball(const std::string& name, glm::vec3 at, float radius = 0.5f,
+                    bool gravity = true) {
+    SceneObject& o = Make(name);
+    o.SetPosition(at);
+    auto& b = o.AddComponent<RigidBody>();
+    b.SetUseGravity(gravity);
+    o.AddComponent<SphereCollider>().SetRadius(radius);
+    Watch(o);
+    return o;
+  }
+  // A kinematic capsule with a trigger, as the runner carries one.
+  SceneObject& Runner(glm::vec3 at) {
+    SceneObject& o = Make("Runner");
+    o.SetPosition(at);
+    o.AddComponent<RigidBody>().SetKinematic(true);
+    auto& t = o.AddComponent<CapsuleCollider>();
+    t.SetTrigger(true);
+    Watch(o);
+    return o;
+  }
+  Recorder& Watch(SceneObject& o) {
+    auto& r = o.AddComponent<Recorder>();
+    r.log = &log;
+    return r;
+  }
+  std::vector<std::string> Of(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (auto& l : log)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+  }
+  std::vector<std::string> log;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(PhysicsTest, ForceModesChangeVelocityByTheirLaw) {
+  struct Case {
+    ForceMode mode;
+    float dv;
+  } cases[] = {{ForceMode::Force, 0.1f},  // 10 * 0.02 / 2
+               {ForceMode::Impulse, 5.0f},
+               {ForceMode::VelocityChange, 10.0f},
+               {ForceMode::Acceleration, 0.2f}};
+  for (auto [mode, dv] : cases) {
+    SceneObject& o = Ball("B", {0, 5, 0}, 0.5f, false);
+    auto& b = *o.GetComponent<RigidBody>();
+    b.SetMass(2);
+    b.AddForce({0, 0, 10}, mode);
+    Step();
+    EXPECT_NEAR(b.Velocity().z, dv, 1e-5f) << static_cast<int>(mode);
+    Step();  // a force lasts one step only
+    EXPECT_NEAR(b.Velocity().z, dv, 1e-5f) << static_cast<int>(mode);
+    scene().Destroy(o);
+  }
+}
+
+TEST_F(PhysicsTest, GravityAndPoseWriteBack) {
+  SceneObject& o = Ball("B", {0, 10, 0});
+  Step(50);  // one second of free fall
+  EXPECT_NEAR(o.GetComponent<RigidBody>()->Velocity().y, -9.81f, 1e-3f);
+  EXPECT_NEAR(o.Position().y, 10.0f - 0.5f * 9.81f, 0.15f);
+  // Moving a dynamic body's object by hand teleports it and keeps its velocity.
+  o.SetPosition({3, 20, 0});
+  Step();
+  EXPECT_NEAR(o.Position().x, 3.0f, 1e-5f);
+  EXPECT_NEAR(o.Position().y, 20.0f - 10.0f * 0.02f, 0.01f);
+}
+
+TEST_F(PhysicsTest, CollisionEnteredOncePerNewContactWithPointNormalAndTag) {
+  SceneObject& floor = Floor();
+  floor.SetTag("Ground");
+  SceneObject& ball = Ball("Ball", {0, 2, 0});
+  ball.SetTag("Prop");
+  Step(150);  // falls, bounces a little, comes to rest
+  EXPECT_EQ(Of("Ball"), Strings{"Ball hit:Floor"});
+  EXPECT_EQ(Of("Floor"), Strings{"Floor hit:Ball"});
+  const Contact& c = ball.GetComponent<Recorder>()->contacts.at(0);
+  EXPECT_EQ(c.Tag(), "Ground");
+  EXPECT_EQ(&c.Object(), &floor);
+  EXPECT_EQ(c.Body(), nullptr);
+  EXPECT_NEAR(c.point.y, 0.0f, 0.05f);
+  EXPECT_NEAR(c.normal.y, 1.0f, 1e-3f);  // from the floor into the ball
+  EXPECT_LT(c.relative_velocity.y, -1.0f);
+  const Contact& f = floor.GetComponent<Recorder>()->contacts.at(0);
+  EXPECT_EQ(f.Tag(), "Prop");
+  EXPECT_NEAR(f.normal.y, -1.0f, 1e-3f);
+  EXPECT_NEAR(ball.Position().y, 0.5f, 0.02f);
+}
+
+// A trigger passing through a target raises one entry and one exit on each side, whatever
+// kinds the two are.
+TEST_F(PhysicsTest, TriggerEnterAndExitOncePerPair) {
+  struct Case {
+    const char* name;
+    bool trigger_kinematic;  // else static, and the target moves
+    int target;              // 0 static box, 1 kinematic body, 2 dynamic body
+  } cases[] = {{"kinematic trigger, static target", true, 0},
+               {"kinematic trigger, kinematic target", true, 1},
+               {"kinematic trigger, dynamic target", true, 2},
+               {"static trigger, kinematic target", false, 1},
+               {"static trigger, dynamic target", false, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    log.clear();
+    SceneObject& trig = Make("Trigger");
+    if (k.trigger_kinematic) trig.AddComponent<RigidBody>().SetKinematic(true);
+    trig.AddComponent<SphereCollider>().SetTrigger(true);
+    Watch(trig);
+    SceneObject& target = Make("Target");
+    if (k.target > 0) {
+      auto& b = target.AddComponent<RigidBody>();
+      b.SetKinematic(k.target == 1);
+      b.SetUseGravity(false);
+    }
+    target.AddComponent<BoxCollider>();
+    Watch(target);
+    SceneObject& mover = k.trigger_kinematic ? trig : target;
+    SceneObject& still = k.trigger_kinematic ? target : trig;
+    still.SetPosition({0, 1, 0});
+    for (int i = 0; i <= 100; ++i) {  // 8 units per second, from z = -4 to z = 4
+      if (k.trigger_kinematic || k.target == 1) mover.SetPosition({0, 1, -4.0f + 0.16f * i});
+      if (i == 0 && k.target == 2 && !k.trigger_kinematic) {
+        mover.SetPosition({0, 1, -4});
+        target.GetComponent<RigidBody>()->SetVelocity({0, 0, 8});
+      }
+      Step();
+    }
+    EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(Of("Trigger"), (Strings{"Trigger enter:Target", "Trigger exit:Target"}));
+    EXPECT_EQ(Of("Target"), (Strings{"Target enter:Trigger", "Target exit:Trigger"}));
+    scene().Destroy(trig);
+    scene().Destroy(target);
+  }
+}
+
+TEST_F(PhysicsTest, DisabledColliderRaisesNothingAndIsNotFound) {
+  SceneObject& wall = Make("Wall");
+  auto& box = wall.AddComponent<BoxCollider>();
+  Watch(wall);
+  SceneObject& runner = Runner({0, 0, -3});
+  box.SetEnabled(false);
+  for (int i = 0; i < 40; ++i) {
+    runner.Translate({0, 0, 0.16f});
+    Step();
+  }
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(world().OverlapSphere({0, 0, 0}, 1.0f).empty());
+  // Disabled while inside: it leaves silently; enabled again, it enters again.
+  runner.SetPosition({0, 0, 0});
+  box.SetEnabled(true);
+  Step();
+  box.SetEnabled(false);
+  Step();
+  box.SetEnabled(true);
+  Step();
+  EXPECT_EQ(Of("Wall"), (Strings{"Wall enter:Runner", "Wall enter:Runner"}));
+}
+
+TEST_F(PhysicsTest, LayerTableFiltersContactsAndQueries) {
+  world().SetLayersCollide(3, kCrowdLayer, false);
+  struct Case {
+    int runner_layer, target_layer;
+    bool meets;
+  } cases[] = {{0, 0, true},
+               {3, kCrowdLayer, false},
+               {kCrowdLayer, 3, false},
+               {3, 3, true},
+               {kCrowdLayer, kCrowdLayer, true}};
+  for (auto [rl, tl, meets] : cases) {
+    log.clear();
+    SceneObject& target = Make("Target");
+    target.SetLayer(tl);
+    target.AddComponent<CapsuleCollider>();
+    Watch(target);
+    SceneObject& runner = Runner({0, 0, 0});
+    runner.SetLayer(rl);
+    Step();
+    EXPECT_EQ(log.size(), meets ? 2u : 0u) << rl << " vs " << tl;
+    scene().Destroy(runner);
+    scene().Destroy(target);
+  }
+  // A layer change after joining takes effect at the next step.
+  log.clear();
+  SceneObject& a = Make("A");
+  a.AddComponent<SphereCollider>();
+  Watch(a);
+  SceneObject& r = Runner({0, 0, 0});
+  r.SetLayer(3);
+  a.SetLayer(kCrowdLayer);
+  Step();
+  EXPECT_TRUE(log.empty());
+  a.SetLayer(0);
+  Step();
+  EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsEnabledCollidersOnMaskedLayersOnce) {
+  auto make = [&](const std::string& name, glm::vec3 at, int layer) -> Collider& {
+    SceneObject& o = Make(name);
+    o.SetPosition(at);
+    o.SetLayer(layer);
+    return o.AddComponent<SphereCollider>();
+  };
+  Collider& near15 = make("Near15", {0.5f, 0, 0}, kCrowdLayer);
+  make("Near0", {-0.5f, 0, 0}, 0);
+  make("Far15", {5, 0, 0}, kCrowdLayer);
+  Collider& off = make("Off15", {0, 0.5f, 0}, kCrowdLayer);
+  off.Owner().SetActive(false);
+  // A body made of two spheres counts once.
+  SceneObject& two = Make("Two");
+  two.SetLayer(kCrowdLayer);
+  two.SetPosition({0, 0, 0.5f});
+  two.AddComponent<RigidBody>().SetUseGravity(false);
+  auto& s1 = two.AddComponent<SphereCollider>();
+  auto& s2 = two.AddComponent<SphereCollider>();
+  s2.SetCenter({0, 0, 0.2f});
+
+  auto names = [&](uint32_t mask) {
+    Strings out;
+    for (Collider* c : world().OverlapSphere({0, 0, 0}, 0.6f, mask))
+      out.push_back(c->Owner().Name());
+    return out;
+  };
+  // Each collider once, however many points touch; bodies joined first come first.
+  EXPECT_EQ(names(LayerBit(kCrowdLayer)), (Strings{"Two", "Two", "Near15"}));
+  EXPECT_EQ(names(0xffffffffu), (Strings{"Two", "Two", "Near15", "Near0"}));
+  EXPECT_EQ(names(LayerBit(4)), Strings{});
+  auto hits = world().OverlapSphere({0, 0, 0}, 0.6f, LayerBit(kCrowdLayer));
+  EXPECT_EQ(hits.at(0), &s1);
+  EXPECT_EQ(hits.at(1), &s2);
+  off.Owner().SetActive(true);
+  near15.SetEnabled(false);
+  EXPECT_EQ(names(LayerBit(kCrowdLayer)), (Strings{"Two", "Two", "Off15"}));
+  s2.SetEnabled(false);
+  EXPECT_EQ(names(LayerBit(kCrowdLayer)), (Strings{"Two", "Off15"}));
+}
+
+TEST_F(PhysicsTest, KinematicToggleStopsFollowsPushesAndFallsAgain) {
+  Floor();
+  SceneObject& box = Make("Box");
+  box.SetPosition({0, 3, 0});
+  auto& body = box.AddComponent<RigidBody>();
+  box.AddComponent<BoxCollider>();
+  Step(20);
+  const float y = box.Position().y;
+  EXPECT_LT(y, 2.9f);
+  body.SetKinematic(true);
+  Step(20);
+  EXPECT_FLOAT_EQ(box.Position().y, y);
+  EXPECT_EQ(body.Velocity(), glm::vec3(0.0f));
+  // Moved by game code, it carries on through the world and pushes a dynamic ball.
+  SceneObject& ball = Ball("Ball", {0, 0.5f, 3});
+  box.SetPosition({0, 0.5f, 0});
+  Step(5);
+  for (int i = 0; i < 40; ++i) {
+    box.Translate({0, 0, 0.16f});
+    Step();
+  }
+  EXPECT_FLOAT_EQ(box.Position().z, 6.4f);
+  EXPECT_GT(ball.Position().z, 6.5f);
+  // Dynamic again: it starts at rest where it stands and falls.
+  box.SetPosition({0, 3, 0});
+  body.SetKinematic(false);
+  EXPECT_EQ(body.Velocity(), glm::vec3(0.0f));
+  Step(10);
+  EXPECT_LT(box.Position().y, 2.9f);
+  EXPECT_NEAR(box.Position().z, 0.0f, 1e-4f);
+}
+
+// Handlers that destroy or disable objects while the step's contacts are being dispatched.
+struct Destroyer : Component {
+  bool destroy_self = false;
+  void TriggerEntered(Collider& other) override {
+    GetScene().Destroy(destroy_self ? Owner() : other.Owner());
+  }
+};
+
+TEST_F(PhysicsTest, HandlerDestroyingObjectsMidDispatchIsSafe) {
+  for (bool self : {false, true}) {
+    log.clear();
+    SceneObject& a = Make("A");
+    a.AddComponent<SphereCollider>();
+    Watch(a);
+    SceneObject& b = Make("B");
+    b.SetPosition({0.3f, 0, 0});
+    b.AddComponent<SphereCollider>();
+    Watch(b);
+    SceneObject& runner = Runner({0, 0, 0});
+    auto& d = runner.AddComponent<Destroyer>();
+    d.destroy_self = self;
+    runner.AddComponent<Recorder>().log = &log;  // after the destroyer: never called
+    Ref<SceneObject> ra(&a), rb(&b), rr(&runner);
+    Step();
+    if (self) {
+      // The runner goes at its first entry: nothing more is said to or about it.
+      EXPECT_FALSE(rr);
+      EXPECT_EQ(log, (Strings{"Runner enter:A"}));
+    } else {
+      // Each target is gone before its own components (or the runner's later ones) hear of
+      // the runner.
+      EXPECT_FALSE(ra);
+      EXPECT_FALSE(rb);
+      EXPECT_EQ(log, (Strings{"Runner enter:A", "Runner enter:B"}));
+    }
+    Step(3);
+    EXPECT_EQ(log.size(), self ? 1u : 2u);
+    for (auto* r : {&ra, &rb, &rr})
+      if (*r) scene().Destroy(**r);
+    Step();
+  }
+}
+
+TEST_F(PhysicsTest, DeactivatingALevelRemovesAllItsBodiesAndBringsThemBack) {
+  SceneObject& level = Make("Level");
+  for (int i = 0; i < 10; ++i) {
+    SceneObject& npc = Make("Npc" + std::to_string(i), &level);
+    npc.SetPosition({static_cast<float>(i), 1, 0});
+    npc.AddComponent<RigidBody>();
+    npc.AddComponent<CapsuleCollider>();
+  }
+  Make("Floor", &level).AddComponent<BoxCollider>().SetSize({20, 0.2f, 2});
+  Step();
+  EXPECT_EQ(world().ObjectCount(), 11u);
+  level.SetActive(false);
+  Step();
+  EXPECT_EQ(world().ObjectCount(), 0u);
+  level.SetActive(true);
+  Step();
+  EXPECT_EQ(world().ObjectCount(), 11u);
+  scene().Destroy(level);
+  EXPECT_EQ(world().ObjectCount(), 0u);
+  Step();
+}
+
+TEST_F(PhysicsTest, ComponentsOrderDoesNotMatterForABody) {
+  // Collider first, then the body: the collider becomes part of the body.
+  SceneObject& o = Make("O");
+  o.SetPosition({0, 5, 0});
+  o.AddComponent<SphereCollider>();
+  auto& b = o.AddComponent<RigidBody>();
+  Step(10);
+  EXPECT_LT(o.Position().y, 5.0f);
+  EXPECT_EQ(world().ObjectCount(), 1u);
+  // Removing the body leaves the collider behind as a static one.
+  o.DestroyComponent(b);
+  Step();
+  EXPECT_EQ(world().ObjectCount(), 1u);
+  const float y = o.Position().y;
+  Step(10);
+  EXPECT_EQ(o.Position().y, y);
+}
+
+// The same scene and inputs give the same poses, bit for bit.
+std::vector<glm::vec3> RunCrowd() {
+  Engine e;
+  auto& w = PhysicsWorld::Of(e);
+  Scene& s = e.GetScene();
+  s.CreateObject("Floor").AddComponent<BoxCollider>().SetSize({20, 0.1f, 40});
+  std::vector<SceneObject*> crowd;
+  for (int i = 0; i < 24; ++i) {
+    SceneObject& o = s.CreateObject("Npc");
+    o.SetLayer(kCrowdLayer);
+    o.SetPosition({(i % 6) * 0.8f - 2.0f, 1.05f, 2.0f + (i / 6) * 0.8f});
+    o.AddComponent<RigidBody>();
+    o.AddComponent<CapsuleCollider>().SetRadius(0.3f);
+    crowd.push_back(&o);
+  }
+  SceneObject& runner = s.CreateObject("Runner");
+  runner.AddComponent<RigidBody>().SetKinematic(true);
+  runner.AddComponent<CapsuleCollider>();
+  for (int i = 0; i < 150; ++i) {
+    runner.SetPosition({0.1f * std::sin(i * 0.1f), 1.05f, -2.0f + 0.16f * i});
+    w.FixedStep(0.02f);
+  }
+  std::vector<glm::vec3> out;
+  for (auto* o : crowd) out.push_back(o->Position());
+  return out;
+}
+
+TEST(PhysicsDeterminism, TwoIdenticalRunsGiveIdenticalPoses) {
+  Log::SetConsole(false);
+  auto a = RunCrowd();
+  auto b = RunCrowd();
+  Log::SetConsole(true);
+  ASSERT_EQ(a.size(), b.size());
+  bool moved = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i], b[i]) << i;
+    moved = moved || a[i].z > 2.0f + (i / 6) * 0.8f + 0.5f;
+  }
+  EXPECT_TRUE(moved);  // the runner did knock the crowd about
+}
+
+TEST_F(PhysicsTest, JointsHoldBodiesTogetherAndLinkedBodiesDoNotCollide) {
+  SceneObject& top = Make("Top");
+  top.SetPosition({0, 5, 0});
+  top.AddComponent<RigidBody>().SetKinematic(true);
+  top.AddComponent<BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+  Watch(top);
+  SceneObject& arm = Make("Arm");
+  arm.SetPosition({0, 4.4f, 0});
+  arm.AddComponent<RigidBody>();
+  arm.AddComponent<CapsuleCollider>().SetHeight(1.0f);  // overlaps the top box
+  Watch(arm);
+  auto& hinge = arm.AddComponent<HingeJoint>();
+  hinge.ConnectedBody = top.GetComponent<RigidBody>();
+  hinge.Anchor = {0, 0.5f, 0};
+  hinge.LowerLimit = -30;
+  hinge.UpperLimit = 30;
+  Step(100);
+  EXPECT_TRUE(hinge.InWorld());
+  EXPECT_NEAR(arm.Position().y, 4.4f, 0.05f);
+  EXPECT_TRUE(log.empty());  // no contact between the two linked bodies
+  // Swung hard, the hinge stops at its limit.
+  arm.GetComponent<RigidBody>()->SetAngularVelocity({0, 0, 20});
+  Step(50);
+  float angle = glm::degrees(std::acos(glm::clamp(-arm.Up().y * -1.0f, -1.0f, 1.0f)));
+  EXPECT_LT(angle, 40.0f);
+  // A cone-twist joint hangs a ball under the arm.
+  SceneObject& hand = Ball("Hand", {0, 3.4f, 0}, 0.2f);
+  auto& cone = hand.AddComponent<ConeTwistJoint>();
+  cone.ConnectedBody = arm.GetComponent<RigidBody>();
+  cone.Anchor = {0, 0.5f, 0};
+  cone.Axis = {0, 1, 0};
+  Step(100);
+  EXPECT_TRUE(cone.InWorld());
+  EXPECT_NEAR(glm::distance(hand.Position(), arm.Position()), 1.0f, 0.05f);
+  // Destroying a body takes its joints out of the world.
+  scene().Destroy(arm);
+  Step();
+  EXPECT_FALSE(cone.InWorld());
+}
+
+TEST_F(PhysicsTest, StepsRunFromTheFrameLoop) {
+  SceneObject& o = Ball("B", {0, 10, 0});
+  Frames(60, 1.0 / 60.0);  // one second: 50 fixed steps
+  EXPECT_NEAR(static_cast<double>(world().Steps()), 50.0, 1.0);
+  EXPECT_LT(o.Position().y, 6.0f);
+}
+
+TEST(LayerTableTest, LoadsNamesAndIgnoredPairsAndNamesTheFileOnErrors) {
+  const std::string path = testing::TempDir() + "/layers_test.json";
+  auto load = [&](const std::string& text) {
+    std::ofstream(path) << text;
+    return LayerTable::Load(path);
+  };
+  LayerTable t =
+      load(R"({"names": {"3": "Props", "15": "Crowd"}, "ignore": [["Props", 15], [2, 2]]})");
+  EXPECT_EQ(t.Name(3), "Props");
+  EXPECT_FALSE(t.Collide(3, 15));
+  EXPECT_FALSE(t.Collide(15, 3));
+  EXPECT_FALSE(t.Collide(2, 2));
+  EXPECT_TRUE(t.Collide(15, 15));
+  EXPECT_TRUE(t.Collide(3, 2));
+  struct Bad {
+    const char* text;
+    const char* says;
+  } bad[] = {{"{", "not valid JSON"},
+             {"[]", "expected an object"},
+             {R"({"names": {"40": "X"}})", "\"40\""},
+             {R"({"ignore": [[1]]})", "[layer, layer]"},
+             {R"({"ignore": [["Nobody", 1]]})", "unknown layer \"Nobody\""}};
+  for (auto [text, says] : bad) {
+    try {
+      load(text);
+      ADD_FAILURE() << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+    }
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace

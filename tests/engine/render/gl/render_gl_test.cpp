@@ -1,0 +1,166 @@
+// The GL path end to end, on SDL's offscreen driver (EGL on Mesa's software rasteriser): a
+// known scene is rendered and its pixels checked with tolerance.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/scene_object.h"
+#include "engine/platform/app.h"
+#include "engine/platform/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/humanoid.h"
+#include "engine/render/overlay.h"
+#include "engine/render/procedural.h"
+#include "engine/render/render_system.h"
+#include "engine/render/window.h"
+
+using namespace engine;
+using namespace engine::render;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+class RenderGlTest : public ::testing::Test {
+ protected:
+  static EngineConfig Config() {
+    EngineConfig c;
+    c.headless = false;
+    c.screen_width = 270;
+    c.screen_height = 480;
+    return c;
+  }
+  RenderGlTest() : eng(Config()) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Log::SetConsole(false);
+    AppOptions opt;
+    opt.screen_width = 270;
+    opt.screen_height = 480;
+    opt.screen_given = true;
+    window = MakeWindow(eng, opt);
+  }
+  ~RenderGlTest() override {
+    window.reset();
+    Log::SetConsole(true);
+  }
+
+  // A white floor, the sun, a red humanoid at the origin and a camera in front of it.
+  void BuildScene() {
+    Scene& s = eng.GetScene();
+    SceneObject& cam_obj = s.CreateObject("Main Camera");
+    cam_obj.SetTag("MainCamera");
+    cam = &cam_obj.AddComponent<Camera>();
+    cam_obj.SetPosition({0, 1.4f, -3.5f});
+    cam_obj.FaceTowards({0, 1.0f, 0});
+    SceneObject& sun = s.CreateObject("Sun");
+    sun.SetEulerAngles({50, -30, 0});
+    sun.AddComponent<DirectionalLight>();
+    SceneObject& floor = s.CreateObject("Floor");
+    auto& fr = floor.AddComponent<MeshRenderer>();
+    fr.SetMesh(GetMesh("Plane"));
+    fr.SetMaterial(LoadMaterial("White"));
+    body = &s.CreateObject("Runner");
+    BuildHumanoid(*body, LoadMaterial("Red"));
+  }
+
+  void Frame() {
+    eng.RunFrame(1.0 / 60.0, {});
+    window->Present();
+  }
+
+  Rgb Pixel(glm::vec2 at) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(RenderSystem::Of(eng).ReadPixels(px, w, h));
+    const int x = glm::clamp(static_cast<int>(at.x), 0, w - 1),
+              y = glm::clamp(static_cast<int>(at.y), 0, h - 1);
+    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
+  Engine eng;
+  std::unique_ptr<AppWindow> window;
+  Camera* cam = nullptr;
+  SceneObject* body = nullptr;
+};
+
+TEST_F(RenderGlTest, DrawsTheSkyAndARedBodyWhereTheRedMaterialIs) {
+  ASSERT_TRUE(window) << "no GL 3.3 context through the offscreen driver";
+  BuildScene();
+  Frame();
+  Frame();
+  const Rgb sky = Pixel({135, 470});
+  EXPECT_GT(sky.r + sky.g + sky.b, 300) << "the background is not black";
+  EXPECT_GT(sky.b, sky.r) << "a blue sky";
+  const glm::vec3 chest = cam->WorldToScreenPoint(body->Find("Hips/Spine/Chest")->Position());
+  const Rgb red = Pixel(chest);
+  EXPECT_GT(red.r, 150);
+  EXPECT_LT(red.g, red.r * 6 / 10);
+  EXPECT_LT(red.b, red.r * 6 / 10);
+  const Rgb floor = Pixel({20, 40});
+  EXPECT_GT(floor.r, 120) << "the lit white floor";
+  EXPECT_NEAR(floor.r, floor.g, 40);
+
+  const RenderStats& st = RenderSystem::Of(eng).Stats();
+  EXPECT_GE(st.draw_calls, 5);  // shadow + lit batches, sky, post
+  EXPECT_GT(st.triangles, 500);
+}
+
+TEST_F(RenderGlTest, RadialBlurLeavesTheCentreAndSmearsTheEdges) {
+  ASSERT_TRUE(window);
+  BuildScene();
+  body->SetPosition({0.9f, 0, 0});  // an edge of colour away from the centre
+  Frame();
+  std::vector<uint8_t> plain, blurred;
+  int w = 0, h = 0;
+  ASSERT_TRUE(RenderSystem::Of(eng).ReadPixels(plain, w, h));
+  cam->post_material = LoadMaterial("RadialBlur");
+  ASSERT_TRUE(cam->post_material);
+  Frame();
+  ASSERT_TRUE(RenderSystem::Of(eng).ReadPixels(blurred, w, h));
+  const size_t centre = (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(plain[centre + k], blurred[centre + k], 3);
+  long diff = 0;
+  for (size_t i = 0; i < plain.size(); ++i) diff += std::abs(plain[i] - blurred[i]);
+  EXPECT_GT(diff, 1000) << "the blur changed the image away from the centre";
+}
+
+TEST_F(RenderGlTest, OverlayDrawsOnTopAndScreenshotsAreTheRightWayUp) {
+  ASSERT_TRUE(window);
+  BuildScene();
+  eng.RunFrame(1.0 / 60.0, {});
+  // A green square in the bottom-left corner, half see-through over the white floor.
+  const OverlayVertex a{{0, 0}, {0, 0}, {0, 1, 0, 1}}, b{{40, 0}, {1, 0}, {0, 1, 0, 1}},
+      c{{40, 40}, {1, 1}, {0, 1, 0, 1}}, d{{0, 40}, {0, 1}, {0, 1, 0, 1}};
+  const OverlayVertex quad[6] = {a, b, c, a, c, d};
+  const uint8_t mask[4] = {255, 255, 255, 128};  // R8 2x2: opaque, except one texel
+  const auto tex = Overlay::CreateTexture(2, 2, Overlay::Format::R8, mask, false);
+  Overlay::Draw(tex, quad);
+  window->Present();
+  const Rgb g = Pixel({10, 10});
+  EXPECT_LT(g.r, 40);
+  EXPECT_GT(g.g, 200);
+  const Rgb half = Pixel({30, 30});  // the half-transparent texel over the floor
+  EXPECT_GT(half.r, 60);
+  Overlay::DestroyTexture(tex);
+
+  const std::string path = (std::filesystem::temp_directory_path() / "ts_render_shot.png").string();
+  ASSERT_TRUE(window->SaveScreenshot(path));
+  int w = 0, h = 0, n = 0;
+  uint8_t* png = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(w, 270);
+  EXPECT_EQ(h, 480);
+  // The PNG's last row is the bottom of the screen: the green square.
+  const uint8_t* p = &png[(static_cast<size_t>(h - 10) * w + 10) * 4];
+  EXPECT_GT(p[1], 200);
+  EXPECT_LT(p[0], 40);
+  stbi_image_free(png);
+  std::filesystem::remove(path);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Procedural meshes and the humanoid rig, without GL.
+#include <gtest/gtest.h>
+
+#include "engine/assets/humanoid_rig.h"
+#include "engine/core/scene_object.h"
+#include "engine/render/humanoid.h"
+#include "engine/render/procedural.h"
+#include "tests/support/test_support.h"
+
+using namespace engine;
+using namespace engine::render;
+
+namespace {
+
+// Every mesh: indices in range, submeshes covering the index list, and every triangle facing
+// out: counter-clockwise on screen seen from outside, which in this left-handed space means its
+// cross product points against its vertex normals.
+TEST(ProceduralMeshes, AreWellFormedAndFaceOutwards) {
+  for (const char* name :
+       {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Humanoid", "Track", "Track(40,8)",
+        "GateFrame", "GateFrame(8)", "Blade", "Spike", "Column", "Lamp", "FinishArch", "Carrier"}) {
+    MeshPtr m = GetMesh(name);
+    ASSERT_TRUE(m) << name;
+    ASSERT_FALSE(m->indices.empty()) << name;
+    ASSERT_EQ(m->indices.size() % 3, 0u) << name;
+    uint32_t covered = 0;
+    for (size_t s = 0; s < m->SubmeshCount(); ++s) {
+      EXPECT_EQ(m->GetSubmesh(s).first, covered) << name;
+      covered += m->GetSubmesh(s).count;
+    }
+    EXPECT_EQ(covered, m->indices.size()) << name;
+    int wrong = 0;
+    for (size_t i = 0; i < m->indices.size(); i += 3) {
+      for (int k = 0; k < 3; ++k) ASSERT_LT(m->indices[i + k], m->vertices.size()) << name;
+      const Vertex &a = m->vertices[m->indices[i]], &b = m->vertices[m->indices[i + 1]],
+                   &c = m->vertices[m->indices[i + 2]];
+      const glm::vec3 cr = glm::cross(b.position - a.position, c.position - a.position);
+      if (glm::dot(cr, a.normal + b.normal + c.normal) > 0.0f) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
+  EXPECT_EQ(GetMesh("Track"), GetMesh("Track")) << "shared";
+  EXPECT_EQ(GetMesh("Track")->SubmeshCount(), 2u);
+  EXPECT_EQ(GetMesh("GateFrame")->SubmeshCount(), 2u);
+}
+
+TEST(ProceduralMeshes, UnknownNamesAndBadArgumentsGiveNothing) {
+  for (const char* name :
+       {"Teapot", "", "Track(", "Track(-1)", "Track(abc)", "Box(2)", "Track(1,0)"})
+    EXPECT_EQ(GetMesh(name), nullptr) << name;
+}
+
+TEST(ProceduralMeshes, TrackSpansItsLengthAndWidthWithTheTopAtZero) {
+  MeshPtr m = GetMesh("Track(40,8)");
+  EXPECT_NEAR(m->bounds_min.z, 0.0f, 1e-4f);
+  EXPECT_NEAR(m->bounds_max.z, 40.0f, 1e-4f);
+  EXPECT_GT(m->bounds_max.x, 4.0f);  // the borders stand outside the surface
+  // The walking surface is the highest point of submesh 0.
+  float top = -1e9f;
+  const Submesh s = m->GetSubmesh(0);
+  for (uint32_t i = s.first; i < s.first + s.count; ++i)
+    top = std::max(top, m->vertices[m->indices[i]].position.y);
+  EXPECT_NEAR(top, 0.0f, 1e-5f);
+}
+
+TEST(Humanoid, MeshIsWeightedToTheRigAndStandsOnTheGround) {
+  MeshPtr m = GetMesh("Humanoid");
+  ASSERT_TRUE(m->skinned);
+  std::array<int, rig::kBoneCount> used{};
+  for (const Vertex& v : m->vertices) {
+    EXPECT_EQ(v.weights.x + v.weights.y + v.weights.z + v.weights.w, 255);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_LT(v.bones[k], rig::kBoneCount);
+      if (v.weights[k]) ++used[v.bones[k]];
+    }
+  }
+  for (int b = 0; b < rig::kBoneCount; ++b) EXPECT_GT(used[b], 0) << rig::kBones[b].name;
+  EXPECT_NEAR(m->bounds_min.y, 0.0f, 0.01f);
+  EXPECT_NEAR(m->bounds_max.y, 1.8f, 0.1f);
+  EXPECT_LT(m->TriangleCount(), 3000u) << "crowds of hundreds must stay cheap";
+}
+
+class HumanoidTest : public testing_support::EngineTest {};
+
+TEST_F(HumanoidTest, BuildsTheBonesOfTheRigInTheirBindPose) {
+  SceneObject& root = Make("Runner");
+  root.SetPosition({2, 0, 5});
+  Humanoid h = BuildHumanoid(root, MakeMaterial("Lit"));
+  ASSERT_TRUE(h.renderer);
+  EXPECT_EQ(root.GetComponent<SkinnedMeshRenderer>(), h.renderer);
+  for (int b = 0; b < rig::kBoneCount; ++b) {
+    const rig::BoneDef& def = rig::kBones[b];
+    ASSERT_TRUE(h.bones[b]);
+    EXPECT_EQ(h.bones[b]->Name(), def.name);
+    EXPECT_EQ(h.bones[b]->Parent(), def.parent < 0 ? &root : h.bones[def.parent]);
+    EXPECT_EQ(h.bones[b]->LocalPosition(), def.local);
+  }
+  EXPECT_EQ(root.Find("Hips/Spine/Chest/Head"), h.bones[rig::Head]);
+  // In the bind pose the palette moves the mesh with the root only.
+  std::vector<glm::mat4> palette;
+  h.renderer->BuildPalette(palette);
+  ASSERT_EQ(palette.size(), static_cast<size_t>(rig::kBoneCount));
+  for (const glm::mat4& m : palette) {
+    const glm::vec3 p = glm::vec3(m * glm::vec4(0.1f, 1.0f, 0.2f, 1.0f));
+    EXPECT_NEAR(glm::distance(p, glm::vec3(2.1f, 1.0f, 5.2f)), 0.0f, 1e-4f);
+  }
+}
+
+TEST_F(HumanoidTest, PaletteFollowsMovedBonesAndReusesExistingOnes) {
+  SceneObject& root = Make("Npc");
+  Humanoid h = BuildHumanoid(root, nullptr);
+  // Raise the left arm straight out sideways about the shoulder.
+  h.bones[rig::UpperArmL]->SetLocalEulerAngles({0, 0, -90});
+  std::vector<glm::mat4> palette;
+  h.renderer->BuildPalette(palette);
+  const glm::vec3 elbow = HumanoidBindPosition(rig::LowerArmL);
+  const glm::vec3 moved = glm::vec3(palette[rig::LowerArmL] * glm::vec4(elbow, 1.0f));
+  EXPECT_NEAR(glm::distance(moved, h.bones[rig::LowerArmL]->Position()), 0.0f, 1e-4f);
+  EXPECT_GT(glm::distance(moved, elbow), 0.3f);
+
+  // Building again (a template that already has the bones) keeps the same objects.
+  const size_t children = root.ChildCount();
+  Humanoid again = BuildHumanoid(root, MakeMaterial("Lit"));
+  EXPECT_EQ(again.bones, h.bones);
+  EXPECT_EQ(again.renderer, h.renderer);
+  EXPECT_EQ(root.ChildCount(), children);
+
+  // A destroyed bone falls back to the root's pose rather than dangling.
+  scene().Destroy(*h.bones[rig::LowerLegR]);
+  h.renderer->BuildPalette(palette);
+  EXPECT_EQ(palette[rig::LowerLegR], root.LocalToWorld());
+}
+
+}  // namespace

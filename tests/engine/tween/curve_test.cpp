@@ -1,0 +1,116 @@
+// Keyframed curves, their data assets, and curves used as eases.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/tween/curve.h"
+#include "engine/tween/ease.h"
+#include "tests/support/test_support.h"
+
+using engine::AnimationCurve;
+using engine::Keyframe;
+
+namespace {
+
+TEST(AnimationCurve, HermiteBetweenKeysAndClampedOutside) {
+  const AnimationCurve line = AnimationCurve::Linear();
+  const AnimationCurve smooth = AnimationCurve::EaseInOut();
+  struct Case {
+    float t, line, smooth;
+  };
+  for (Case c : {Case{-1.0f, 0.0f, 0.0f}, Case{0.0f, 0.0f, 0.0f}, Case{0.25f, 0.25f, 0.15625f},
+                 Case{0.5f, 0.5f, 0.5f}, Case{0.75f, 0.75f, 0.84375f}, Case{1.0f, 1.0f, 1.0f},
+                 Case{2.0f, 1.0f, 1.0f}}) {
+    EXPECT_NEAR(line.Evaluate(c.t), c.line, 1e-6f) << c.t;
+    EXPECT_NEAR(smooth.Evaluate(c.t), c.smooth, 1e-6f) << c.t;
+  }
+}
+
+TEST(AnimationCurve, KeysSortAndReplaceAndStepTangentsHold) {
+  AnimationCurve c;
+  EXPECT_EQ(c.Evaluate(0.5f), 0.0f);  // empty
+  const float inf = std::numeric_limits<float>::infinity();
+  c.AddKey({1.0f, 4.0f, 0, 0});
+  c.AddKey({0.0f, 2.0f, 0, inf});
+  c.AddKey({1.0f, 3.0f, 0, 0});  // replaces the key at 1
+  ASSERT_EQ(c.Keys().size(), 2u);
+  EXPECT_EQ(c.Keys()[0].time, 0.0f);
+  EXPECT_EQ(c.Evaluate(0.99f), 2.0f);  // a step holds the left value
+  EXPECT_EQ(c.Evaluate(1.0f), 3.0f);
+  EXPECT_EQ(AnimationCurve({{0.5f, 7.0f, 0, 0}}).Evaluate(0.0f), 7.0f);
+}
+
+TEST(AnimationCurve, JsonRoundTripAndErrorsNameThePlace) {
+  const AnimationCurve c({{0, 0, 0, 2}, {0.5f, 1.2f, 0, 0}, {1, 1, 0, 0}});
+  const AnimationCurve back = AnimationCurve::FromJson(c.ToJson(), "test");
+  for (float t : {0.1f, 0.3f, 0.6f, 0.9f}) EXPECT_FLOAT_EQ(back.Evaluate(t), c.Evaluate(t));
+
+  struct Bad {
+    const char* json;
+    const char* says;
+  };
+  for (Bad b : {Bad{R"({"keys": 3})", "\"keys\" array"},
+                Bad{R"({"keys": [{"time": 0}]})", "key 0 needs numbers"},
+                Bad{R"({"keys": [{"time": 0, "value": 1, "inTangent": true}]})", "inTangent"}}) {
+    try {
+      AnimationCurve::FromJson(nlohmann::json::parse(b.json), "Wobble.json");
+      ADD_FAILURE() << "accepted " << b.json;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("Wobble.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+class CurveAssets : public testing_support::EngineTest {};
+
+TEST_F(CurveAssets, BounceAssetIsTheOutBounceAndShakeSettlesAtOne) {
+  const engine::CurveAsset bounce = engine::LoadCurveAsset("Bounce");
+  EXPECT_EQ(bounce.type, "Qo_Ease");
+  for (int i = 0; i <= 40; ++i) {
+    const float t = i / 40.0f;
+    EXPECT_NEAR(bounce.curve.Evaluate(t), engine::EaseValue(engine::Ease::OutBounce, t, 1.0f),
+                1e-4f)
+        << t;
+  }
+  const engine::CurveAsset shake = engine::LoadCurveAsset("Shake");
+  EXPECT_EQ(shake.type, "Qo_Ease");
+  EXPECT_FLOAT_EQ(shake.curve.Evaluate(0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(shake.curve.Evaluate(1.0f), 1.0f);
+  bool above = false, below = false;  // it wiggles about its end value
+  for (int i = 1; i < 100; ++i) {
+    const float v = shake.curve.Evaluate(i / 100.0f);
+    above |= v > 1.05f;
+    below |= v < 0.95f && i > 30;
+  }
+  EXPECT_TRUE(above && below);
+}
+
+TEST_F(CurveAssets, MissingOrBrokenAssetNamesTheFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "ts_curve_assets";
+  std::filesystem::create_directories(dir / "curves");
+  std::ofstream(dir / "curves" / "Broken.json") << "{\"Curve\": {\"keys\": [";
+  std::ofstream(dir / "curves" / "NoCurve.json") << "{\"type\": \"Qo_Ease\"}";
+  struct Case {
+    const char* name;
+    const char* says;
+  };
+  for (Case c : {Case{"Missing", "cannot read"}, Case{"Broken", "not valid JSON"},
+                 Case{"NoCurve", "\"Curve\""}}) {
+    try {
+      engine::LoadCurveAssetFrom(dir.string(), c.name);
+      ADD_FAILURE() << c.name;
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(std::string(c.name) + ".json"), std::string::npos) << what;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
