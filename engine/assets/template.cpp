@@ -56,6 +56,15 @@ std::string LineColumn(const std::string& text, size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// The parser's own words without its prefix and position ("syntax error while parsing ...").
+std::string ParseDetail(const std::string& what) {
+  const size_t at = what.find("parse error");
+  const size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+constexpr const char* kTemplateFolders[] = {"scenes", "levels", "prefabs"};
+
 constexpr const char* kNodeKeys[] = {"name",     "tag",      "layer",     "active",
                                      "position", "rotation", "scale",     "components",
                                      "children", "template", "overrides", "comment"};
@@ -317,9 +326,17 @@ void TemplateLibrary::Index() {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return;
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path());
+  // Templates are the .json files at the top of the assets folder and anywhere inside its
+  // template folders; the other folders hold other data (materials, curves).
+  for (auto& entry : fs::directory_iterator(root, ec))
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".json")
+      files.push_back(entry.path());
+  for (const char* folder : kTemplateFolders) {
+    if (!fs::is_directory(root / folder, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::end(it);
+         it.increment(ec))
+      if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path());
+  }
   std::sort(files.begin(), files.end());
   for (const fs::path& p : files) {
     fs::path rel = fs::relative(p, root, ec);
@@ -392,8 +409,9 @@ const Template* TemplateLibrary::Load(const std::string& name, const std::string
           t.reset();
         }
       } catch (const ojson::parse_error& e) {
-        problems_.push_back(
-            {shown, "$", "not valid JSON at " + LineColumn(*text, e.byte) + ": " + e.what()});
+        problems_.push_back({shown, "$",
+                             "not valid JSON at " + LineColumn(*text, e.byte ? e.byte - 1 : 0) +
+                                 ": " + ParseDetail(e.what())});
         t.reset();
       }
     }

@@ -199,7 +199,7 @@ TEST_F(TemplateTest, ProblemsNameTheFileAndThePlaceAndTheRestIsBuilt) {
   // The broken prefab's own parse error names its file, line and column.
   EXPECT_TRUE([&] {
     for (auto& l : log.Lines())
-      if (l.text.rfind("prefabs/Broken.json: $: not valid JSON at line 2, column 18", 0) == 0)
+      if (l.text.rfind("prefabs/Broken.json: $: not valid JSON at line 2, column 17", 0) == 0)
         return true;
     return false;
   }());
