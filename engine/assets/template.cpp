@@ -383,6 +383,8 @@ const Template* TemplateLibrary::LoadFile(const std::string& path) {
 }
 
 const Template* TemplateLibrary::Load(const std::string& name, const std::string& path) {
+  auto cached = by_path_.find(path);
+  if (cached != by_path_.end() && cached->second) return cached->second.get();
   std::error_code ec;
   const std::string shown =
       fs::path(path).is_relative() || engine_.AssetsDir().empty() ? path : [&] {
@@ -390,7 +392,6 @@ const Template* TemplateLibrary::Load(const std::string& name, const std::string
         const std::string r = rel.generic_string();
         return ec || r.rfind("..", 0) == 0 ? path : r;
       }();
-  auto cached = by_path_.find(path);
   if (cached == by_path_.end()) {
     auto t = std::make_unique<Template>();
     t->name_ = name;
