@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -661,7 +662,8 @@ void PhysicsWorld::FindPairs() {
     return p.a && p.b && p.a->obj_ && p.b->obj_ && p.a->obj_->id == lo && p.b->obj_->id == hi;
   };
   size_t i = 0, j = 0;
-  std::vector<Event> enters;
+  std::vector<Event>& enters = enters_;
+  enters.clear();
   while (i < prev_.size() || j < cur_.size()) {
     if (j == cur_.size() || (i < prev_.size() && prev_[i].key < cur_[j].key)) {
       const Pair& p = prev_[i++];
@@ -676,6 +678,7 @@ void PhysicsWorld::FindPairs() {
     }
   }
   for (auto& e : enters) events_.push_back(std::move(e));
+  enters.clear();
   std::swap(prev_, cur_);
 }
 
@@ -714,7 +717,7 @@ void PhysicsWorld::Dispatch() {
     }
   };
   dispatching_ = true;
-  // Handlers may add events' worth of work (destroy, disable, spawn): the list is a copy.
+  // Handlers may destroy, disable or spawn (and so query or flush): walk a list of our own.
   std::vector<Event> events;
   events.swap(events_);
   for (const Event& e : events) {
@@ -729,19 +732,28 @@ void PhysicsWorld::Dispatch() {
 }
 
 void PhysicsWorld::FixedStep(float step) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point t0 = timing_on_ ? Clock::now() : Clock::time_point{};
   Flush();
   for (PhysObject* o : objects_)
     if (o->kind == PhysObject::kBody) {
       o->pre_velocity = o->Rb()->getLinearVelocity();
       o->pre_spin = o->Rb()->getAngularVelocity();
     }
-  impl_->world.stepSimulation(step, 0, step);
+  const Clock::time_point t1 = timing_on_ ? Clock::now() : Clock::time_point{};
+  impl_->world.stepSimulation(step, 0, step);  // exactly one step: forces last one step
+  if (timing_on_)
+    timing_.bullet_seconds += std::chrono::duration<double>(Clock::now() - t1).count();
   ++steps_;
   WriteBack();
   FindPairs();
   for (PhysObject* o : impl_->removed) delete o;
   impl_->removed.clear();
   Dispatch();
+  if (timing_on_) {
+    timing_.step_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    ++timing_.steps;
+  }
 }
 
 void PhysicsWorld::Summarise(nlohmann::json& summary) const {

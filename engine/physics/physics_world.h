@@ -83,6 +83,16 @@ class PhysicsWorld : public System {
   // stepping (queries do this themselves).
   void Flush();
 
+  // Time spent in steps, for benchmarks: whole fixed steps and Bullet's stepSimulation inside
+  // them. Off by default (two clock reads per phase when on).
+  struct Timing {
+    double step_seconds = 0.0;
+    double bullet_seconds = 0.0;
+    uint64_t steps = 0;
+  };
+  void SetTiming(bool on) { timing_on_ = on; }
+  const Timing& GetTiming() const { return timing_; }
+
   size_t ObjectCount() const;  // Bullet collision objects in the world
   size_t PairCount() const { return prev_.size(); }
   uint64_t Steps() const { return steps_; }
@@ -133,10 +143,12 @@ class PhysicsWorld : public System {
   std::vector<Ref<Component>> pending_;
   std::vector<Joint*> joints_;
   std::vector<Pair> prev_, cur_;
-  std::vector<Event> events_;
+  std::vector<Event> events_, enters_;
   uint32_t next_id_ = 1;
   uint64_t steps_ = 0;
   bool dispatching_ = false;
+  bool timing_on_ = false;
+  Timing timing_;
 };
 
 }  // namespace engine

@@ -240,6 +240,19 @@ bool TweenAt(TweenSlot& s, double t) {
   return true;
 }
 
+enum class Played { NotYet, Written, Failed };
+
+// TweenAt with the getter and setter guarded: they may be game code (value tweens). A tween whose
+// access throws is logged and stopped.
+Played PlayAt(TweenSlot& s, double t) {
+  try {
+    return TweenAt(s, t) ? Played::Written : Played::NotYet;
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return Played::Failed;
+  }
+}
+
 float StepSpan(const TweenSlot& c) {
   return c.delay + c.duration * std::max(1, c.loops);
 }
@@ -377,7 +390,9 @@ void TweenSystem::Advance(uint32_t index, float dt) {
   s.elapsed += dt;
   const double total = TotalTime(s, s.duration);
   const bool done = s.elapsed >= total;
-  if (!TweenAt(s, done ? total : s.elapsed)) return;
+  const Played played = PlayAt(s, done ? total : s.elapsed);
+  if (played == Played::Failed) return MarkDead(s);
+  if (played == Played::NotYet) return;
   RunCallback(s, 1);
   if (s.generation != gen || !done) return;
   if (s.life && !s.life->alive) return MarkDead(s);
@@ -431,7 +446,9 @@ bool TweenSystem::MoveTo(TweenSlot& tl, float w, uint32_t gen) {
       if (c.life && !c.life->alive) continue;  // this step's target is gone
       const double lt = std::clamp(static_cast<double>(w - st.start), 0.0,
                                    static_cast<double>(st.end - st.start));
-      if (!TweenAt(c, lt)) continue;
+      const Played played = PlayAt(c, lt);
+      if (played == Played::Failed) st.done = true;  // no completion for a broken step
+      if (played != Played::Written) continue;
       RunCallback(c, 1);
       if (tl.generation != gen) return false;
       if (forward && lt >= st.end - st.start && !st.done) {

@@ -517,3 +517,25 @@ TEST(LayerTableTest, LoadsNamesAndIgnoredPairsAndNamesTheFileOnErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body whose only collider is a trigger (a bullet) still moves, and its trigger rides on it.
+TEST_F(PhysicsTest, BodyWithOnlyATriggerMovesAndItsTriggerRidesAlong) {
+  SceneObject& wall = Make("Wall");
+  wall.SetPosition({0, 0, 3});
+  wall.AddComponent<BoxCollider>().SetSize({4, 4, 0.2f});
+  Watch(wall);
+  SceneObject& shot = Make("Shot");
+  auto& body = shot.AddComponent<RigidBody>();
+  body.SetUseGravity(false);
+  shot.AddComponent<SphereCollider>().SetTrigger(true);
+  Watch(shot);
+  body.SetVelocity({0, 0, 10});
+  Step(50);
+  EXPECT_NEAR(shot.Position().z, 10.0f, 1e-3f);  // flew straight through the wall
+  EXPECT_EQ(Of("Shot"), (Strings{"Shot enter:Wall", "Shot exit:Wall"}));
+  EXPECT_EQ(Of("Wall"), (Strings{"Wall enter:Shot", "Wall exit:Shot"}));
+}
+
+}  // namespace

@@ -258,11 +258,19 @@ TEST_F(TweenTest, CallbacksMayKillStartAndDestroy) {
     chained = tween::Height(other, 4.0f, 1.0f).SetEase(Ease::Linear);
     scene().Destroy(other);  // and its target dies at once
   });
+  SceneObject& doomed = Make("Doomed");
+  bool doomed_done = false;
+  tween::Height(doomed, 1.0f, 0.5f)
+      .OnUpdate([&] {
+        if (doomed.Position().y == 1.0f) scene().Destroy(doomed);  // in its last step
+      })
+      .OnComplete([&] { doomed_done = true; });
   Tween replaced = tween::LocalScaleZ(o, 3.0f, 0.5f);
   replaced.OnUpdate([&] { replaced.OnUpdate([] {}); });  // replaces itself while running
   Step(3);
   EXPECT_EQ(updates, 1);
   EXPECT_TRUE(completed_first);
+  EXPECT_FALSE(doomed_done);  // its target died: no completion
   EXPECT_FALSE(chained.IsActive());
   EXPECT_EQ(Sys().LiveCount(), 0u);
 }
@@ -272,9 +280,40 @@ TEST_F(TweenTest, CallbackErrorsAreLoggedAndTheFrameGoesOn) {
   SceneObject& o = Make("Runner");
   tween::Height(o, 1.0f, 0.25f).OnUpdate([] { throw std::runtime_error("update broke"); });
   tween::LocalScale(o, 2.0f, 0.25f);
+  bool broken_done = false;
+  Tween broken = tween::Value([] { return 0.0f; },
+                              [](float) { throw std::runtime_error("setter broke"); }, 1.0f, 1.0f)
+                     .OnComplete([&] { broken_done = true; });
   Step();
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "update broke"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "setter broke"));
   EXPECT_EQ(o.LocalScale().x, 2.0f);
+  EXPECT_FALSE(broken.IsActive());  // stopped, not retried every frame
+  Step(4);
+  EXPECT_FALSE(broken_done);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 2u);
+}
+
+// A component's frame call builds a tween: the same frame's tween step advances it, so its
+// after-frame call already sees the value moved.
+struct Hopper : engine::Component {
+  std::vector<float> seen_after_frame;
+  Tween hop;
+  void Frame() override {
+    if (!hop.IsActive() && seen_after_frame.empty())
+      hop = tween::LocalY(Owner(), 1.0f, 1.0f).SetEase(Ease::Linear);
+  }
+  void AfterFrame() override { seen_after_frame.push_back(Owner().LocalPosition().y); }
+  void Destroyed() override { hop.Pause().Kill(); }
+};
+
+TEST_F(TweenTest, AdvancesBetweenFrameAndAfterFrameCalls) {
+  SceneObject& o = Make("Hopper");
+  Hopper& h = o.AddComponent<Hopper>();
+  Step(2);
+  EXPECT_EQ(h.seen_after_frame, (std::vector<float>{0.25f, 0.5f}));
+  scene().Destroy(o);  // its destroy step kills the tween through the handle
+  EXPECT_EQ(Sys().LiveCount(), 0u);
 }
 
 TEST_F(TweenTest, HandleOutlivingTheEngineIsSafe) {

@@ -1,0 +1,73 @@
+// UI costs per frame: laying out and transforming a typical screen of widgets into the screen
+// pass, rebuilding a bent caption, and hit-testing a press over many buttons.
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
+#include "engine/ui/ui.h"
+#include "ui/UIRadius.h"
+
+using namespace engine;
+using namespace engine::ui;
+
+namespace {
+
+struct Hud {
+  Engine eng;
+  Canvas* canvas = nullptr;
+  Text* caption = nullptr;
+  Hud() {
+    eng.RunFrame(1.0 / 60, {});
+    canvas = &CreateCanvas(eng.GetScene());
+    for (int i = 0; i < 16; ++i) {
+      RectTransform& rt = CreateElement(canvas->Owner(), "Btn" + std::to_string(i), {160, 80});
+      rt.SetAnchoredPosition({-300.0f + 40.0f * i, -500.0f + 60.0f * i});
+      rt.Owner().AddComponent<Image>().SetColor({0.2f, 0.6f, 1.0f, 1.0f});
+      rt.Owner().AddComponent<Button>();
+    }
+    RectTransform& bar = CreateElement(canvas->Owner(), "Bar", {500, 30});
+    auto& fill = bar.Owner().AddComponent<Image>();
+    fill.SetType(Image::Type::Filled);
+    fill.SetFillAmount(0.4f);
+    RectTransform& cap = CreateElement(canvas->Owner(), "Caption", {600, 120});
+    caption = &cap.Owner().AddComponent<Text>();
+    caption->SetText("Level 12 Clear!");
+    caption->SetFontSize(64);
+    cap.Owner().AddComponent<UIRadius>().radius = 400;
+  }
+};
+
+void BM_DrawListSteadyState(benchmark::State& state) {
+  Hud hud;
+  auto& ui = hud.eng.GetSystem<UiSystem>();
+  ui.BuildDrawList();
+  SceneObject& moving = *hud.canvas->Owner().Child(0);
+  float y = 0.0f;
+  bench::AllocCounter count(state);
+  for (auto _ : state) {
+    moving.SetLocalPosition({0.0f, y += 0.01f, 0.0f});  // what a tween does: no rebuild
+    benchmark::DoNotOptimize(ui.BuildDrawList().vertices.data());
+  }
+}
+BENCHMARK(BM_DrawListSteadyState);
+
+void BM_BentCaptionRebuild(benchmark::State& state) {
+  Hud hud;
+  for (auto _ : state) {
+    hud.caption->SetVerticesDirty();
+    benchmark::DoNotOptimize(hud.caption->Geometry().Vertices().data());
+  }
+}
+BENCHMARK(BM_BentCaptionRebuild);
+
+void BM_PressHitTest(benchmark::State& state) {
+  Hud hud;
+  auto& ui = hud.eng.GetSystem<UiSystem>();
+  const glm::vec2 px = hud.canvas->CanvasToScreen({0.0f, 0.0f});
+  bench::AllocCounter count(state);
+  for (auto _ : state) benchmark::DoNotOptimize(ui.ButtonAt(px));
+}
+BENCHMARK(BM_PressHitTest);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+#include "engine/ui/graphic.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "engine/core/scene_object.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine::ui {
+
+uint64_t NextPixelImageSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void VertexList::AddQuad(const UIVertex (&quad)[4]) {
+  const auto base = static_cast<uint32_t>(vertices_.size());
+  for (const UIVertex& v : quad) vertices_.push_back(v);
+  AddTriangle(base, base + 1, base + 2);
+  AddTriangle(base + 2, base + 3, base);
+}
+
+void MeshModifier::SetVerticesDirty() {
+  if (Graphic* g = Owner().GetComponent<Graphic>()) g->SetVerticesDirty();
+}
+
+void Graphic::SetColor(glm::vec4 c) {
+  if (c == color_) return;
+  color_ = c;
+  dirty_ = true;
+}
+
+void Graphic::SetAlpha(float a) {
+  glm::vec4 c = color_;
+  c.a = a;
+  SetColor(c);
+}
+
+RectTransform* Graphic::Rect() const {
+  return Owner().GetComponent<RectTransform>();
+}
+
+const VertexList& Graphic::Geometry() {
+  if (!dirty_) return mesh_;
+  dirty_ = false;
+  ++rebuilds_;
+  mesh_.Clear();
+  Populate(mesh_);
+  for (auto& c : Owner().Components()) {
+    if (!c->Alive() || !c->IsActiveAndEnabled()) continue;
+    if (auto* m = dynamic_cast<MeshModifier*>(c.get())) m->ModifyMesh(mesh_);
+  }
+  return mesh_;
+}
+
+}  // namespace engine::ui
