@@ -15,6 +15,14 @@
 #include "engine/core/scene_object.h"
 #include "kit/qo_global.h"
 
+namespace engine::ui {
+class RectTransform;
+}
+namespace engine::render {
+class Camera;
+}
+class Follower_RT;  // kit/follower_rt.h
+
 // Raised when a follower (or its update callback) reaches for an object that has been
 // destroyed. Guarded followers catch it, log "Transform Lost! :" with its text and kill
 // themselves.
@@ -144,6 +152,11 @@ class FollowTargetGlobal : public GlobalBase {
  public:
   static std::shared_ptr<Follower_v3> NewFollower(engine::SceneObject& _Actor,
                                                   engine::SceneObject& _Target);
+  // A screen-space follower of a UI element (kit/follower_rt.h).
+  static std::shared_ptr<Follower_RT> NewFollower(engine::ui::RectTransform& _Actor,
+                                                  engine::SceneObject& _Target,
+                                                  engine::render::Camera& _Camera,
+                                                  engine::ui::RectTransform& _Canvas);
   // Takes every follower out of the registry; none is killed and no callback runs.
   static void ClearFollower();
 
@@ -154,4 +167,9 @@ class FollowTargetGlobal : public GlobalBase {
 namespace FollowTargetExtend {
 // Makes sure the global host drives followers, then makes a world-space follower of `_TS`.
 std::shared_ptr<Follower_v3> FollowTarget(engine::SceneObject& _TS, engine::SceneObject& _Target);
+// The same for a UI element kept over `_Target` as `_Camera` sees it, on the canvas `_Canvas`.
+std::shared_ptr<Follower_RT> FollowTarget(engine::ui::RectTransform& _TS,
+                                          engine::SceneObject& _Target,
+                                          engine::render::Camera& _Camera,
+                                          engine::ui::RectTransform& _Canvas);
 }  // namespace FollowTargetExtend

@@ -326,11 +326,8 @@ void TemplateLibrary::Index() {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return;
   std::vector<fs::path> files;
-  // Templates are the .json files at the top of the assets folder and anywhere inside its
-  // template folders; the other folders hold other data (materials, curves).
-  for (auto& entry : fs::directory_iterator(root, ec))
-    if (entry.is_regular_file(ec) && entry.path().extension() == ".json")
-      files.push_back(entry.path());
+  // Templates are the .json files inside the template folders; the rest of the assets folder
+  // holds other data (materials, curves, the physics layers).
   for (const char* folder : kTemplateFolders) {
     if (!fs::is_directory(root / folder, ec)) continue;
     for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::end(it);

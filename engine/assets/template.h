@@ -49,10 +49,10 @@ class TemplateLibrary : public System {
   static TemplateLibrary& Of(Engine& engine);
   static TemplateLibrary& Current() { return Of(Engine::Current()); }
 
-  // The template of a resource name: "LEVEL1" is <assets>/LEVEL1.json or, in any sub-folder,
-  // .../LEVEL1.json; "prefabs/Runner" names the sub-folder. Null and silent when there is no
-  // such file; null after logging the problem when the file is broken. Templates live at the top
-  // of the assets folder and in its sub-folders scenes/, levels/ and prefabs/.
+  // The template of a resource name: "LEVEL1" is .../LEVEL1.json in any template folder;
+  // "prefabs/Runner" names the folder. Null and silent when there is no
+  // such file; null after logging the problem when the file is broken. Templates live in the
+  // assets folder's sub-folders scenes/, levels/ and prefabs/.
   const Template* Find(std::string_view name);
   // The template in a file given by its path (e.g. the --scene file).
   const Template* LoadFile(const std::string& path);

@@ -213,7 +213,9 @@ TEST_F(TemplateTest, ProblemsNameTheFileAndThePlaceAndTheRestIsBuilt) {
 
 TEST_F(TemplateTest, ResourceNames) {
   Write("levels/LEVEL1.json", R"({ "name": "One" })");
-  Write("Main.json", R"({ "name": "Main" })");
+  fs::create_directories(dir + "/scenes");
+  Write("scenes/Main.json", R"({ "name": "Main" })");
+  Write("physics_layers.json", R"({ "names": [] })");  // other data: not a template
   Write("levels/Twin.json", "{}");
   Write("prefabs/Twin.json", "{}");
   Write("levels/Array.json", "[1]");
@@ -221,6 +223,7 @@ TEST_F(TemplateTest, ResourceNames) {
   EXPECT_TRUE(Lib().Find("LEVEL1"));
   EXPECT_TRUE(Lib().Find("levels/LEVEL1"));
   EXPECT_TRUE(Lib().Find("Main"));
+  EXPECT_FALSE(Lib().Find("physics_layers"));
   EXPECT_FALSE(Lib().Find("LEVEL9"));
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);  // a missing name is no error
   EXPECT_FALSE(Lib().Find("Twin"));                   // two files: refused, with both named
