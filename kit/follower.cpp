@@ -233,9 +233,8 @@ std::shared_ptr<Follower_v3> FollowTargetGlobal::NewFollower(engine::SceneObject
 }
 
 void FollowTargetGlobal::ClearFollower() {
-  // Bumps the pass's view of the list through a sort of nothing.
   Follower::followersList.clear();
-  Follower::ReorderTheFollowerList();
+  Follower::ReorderTheFollowerList();  // sorts nothing, but a running pass sees the change
 }
 
 void FollowTargetGlobal::Frame() {

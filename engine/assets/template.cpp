@@ -1,6 +1,7 @@
 #include "engine/assets/template.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <functional>
