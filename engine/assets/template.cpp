@@ -1,0 +1,462 @@
+#include "engine/assets/template.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include "engine/core/registry.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/platform/files.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+using ojson = nlohmann::ordered_json;
+
+std::string TemplateProblem::Text() const {
+  return file + ": " + where + ": " + what;
+}
+
+namespace {
+
+std::string Quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+// "$.children[2]" / "$.components.Gate" / "$.overrides[\"Body/Head\"]"
+std::string Member(const std::string& base, std::string_view key) {
+  bool plain = !key.empty();
+  for (char c : key)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
+  return plain ? base + "." + std::string(key) : base + "[" + Quoted(key) + "]";
+}
+
+std::string Element(const std::string& base, size_t i) {
+  return base + "[" + std::to_string(i) + "]";
+}
+
+const char* KindOf(const ojson& j) {
+  return j.type_name();
+}
+
+// Line and column of a byte offset, for parse errors.
+std::string LineColumn(const std::string& text, size_t byte) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// The parser's own words without its prefix and position ("syntax error while parsing ...").
+std::string ParseDetail(const std::string& what) {
+  const size_t at = what.find("parse error");
+  const size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+constexpr const char* kTemplateFolders[] = {"scenes", "levels", "prefabs"};
+
+constexpr const char* kNodeKeys[] = {"name",     "tag",      "layer",     "active",
+                                     "position", "rotation", "scale",     "components",
+                                     "children", "template", "overrides", "comment"};
+
+}  // namespace
+
+// --- one instantiation ---
+
+struct TemplateLibrary::Build {
+  TemplateLibrary& lib;
+  Scene& scene;
+  std::vector<TemplateProblem>& problems;
+  std::vector<std::string> stack;  // templates being placed, to catch a template inside itself
+
+  // The context of one field: where it is, for problems found now or once the tree stands.
+  struct FieldCtx : FieldContext {
+    Build* b;
+    std::string file, where;
+    Ref<SceneObject> holder;
+    SceneObject* Resolve(const std::string& path) override {
+      SceneObject* h = holder.Get();
+      if (!h) return nullptr;
+      if (!path.empty() && path[0] == '/') return b->scene.Find(std::string_view(path).substr(1));
+      return h->Find(path);
+    }
+    void Defer(std::function<void()> fn) override { b->deferred.push_back(std::move(fn)); }
+    void Problem(const std::string& what) override {
+      std::string on = holder ? " (on " + Quoted(holder->Path()) + ")" : std::string();
+      b->problems.push_back({file, where, what + on});
+    }
+  };
+  std::deque<FieldCtx> contexts;  // stable: deferred work keeps pointers to them
+  std::vector<std::function<void()>> deferred;
+
+  void Problem(const Template& t, const std::string& where, const std::string& what) {
+    problems.push_back({t.File(), where, what});
+  }
+
+  bool Vec3(const Template& t, const ojson& j, const std::string& where, glm::vec3& out) {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
+        !j[2].is_number()) {
+      Problem(t, where, "expected an array of 3 numbers, got " + j.dump());
+      return false;
+    }
+    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return true;
+  }
+
+  // A node placing another template, or a plain object.
+  SceneObject* Node(const Template& t, const ojson& node, const std::string& where,
+                    SceneObject* parent) {
+    if (!node.is_object()) {
+      Problem(t, where, std::string("expected an object, got ") + KindOf(node));
+      return nullptr;
+    }
+    auto tmpl = node.find("template");
+    if (tmpl == node.end()) {
+      std::string name = "GameObject";
+      if (auto n = node.find("name"); n != node.end() && n->is_string())
+        name = n->get<std::string>();
+      SceneObject& o = scene.CreateObject(name, parent);
+      Apply(t, node, where, o, false);
+      return &o;
+    }
+    if (!tmpl->is_string()) {
+      Problem(t, where + ".template", "expected a resource name");
+      return nullptr;
+    }
+    const std::string name = tmpl->get<std::string>();
+    const Template* inner = lib.Find(name);
+    // Find replaces the library's problem list with its own: keep ours.
+    if (!inner) {
+      Problem(t, where + ".template", "no usable template named " + Quoted(name));
+      return nullptr;
+    }
+    if (std::find(stack.begin(), stack.end(), inner->File()) != stack.end()) {
+      Problem(t, where + ".template", Quoted(name) + " places itself");
+      return nullptr;
+    }
+    stack.push_back(inner->File());
+    SceneObject* o = Node(*inner, inner->Root(), "$", parent);
+    stack.pop_back();
+    if (!o) return nullptr;
+    Apply(t, node, where, *o, true);
+    if (auto ov = node.find("overrides"); ov != node.end()) {
+      if (!ov->is_object()) {
+        Problem(t, where + ".overrides", "expected an object of paths");
+      } else {
+        for (auto it = ov->begin(); it != ov->end(); ++it) {
+          const std::string w = Member(where + ".overrides", it.key());
+          SceneObject* target = o->Find(it.key());
+          if (!target) {
+            Problem(t, w, "no object " + Quoted(it.key()) + " inside " + Quoted(name));
+            continue;
+          }
+          if (!it.value().is_object()) {
+            Problem(t, w, "expected an object");
+            continue;
+          }
+          Apply(t, it.value(), w, *target, true);
+        }
+      }
+    }
+    return o;
+  }
+
+  // Applies a node's own keys onto an object: made from the node, or (overriding) made from a
+  // template and changed where the node says.
+  void Apply(const Template& t, const ojson& node, const std::string& where, SceneObject& o,
+             bool overriding) {
+    bool active = o.ActiveSelf();
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      const std::string& k = it.key();
+      const ojson& v = it.value();
+      const std::string w = Member(where, k);
+      if (k == "name") {
+        if (v.is_string())
+          o.SetName(v.get<std::string>());
+        else
+          Problem(t, w, "expected a string");
+      } else if (k == "tag") {
+        if (v.is_string())
+          o.SetTag(v.get<std::string>());
+        else
+          Problem(t, w, "expected a string");
+      } else if (k == "layer") {
+        if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31)
+          o.SetLayer(v.get<int>());
+        else
+          Problem(t, w, "expected a layer number 0..31, got " + v.dump());
+      } else if (k == "active") {
+        if (v.is_boolean())
+          active = v.get<bool>();
+        else
+          Problem(t, w, "expected true or false");
+      } else if (k == "position") {
+        glm::vec3 p;
+        if (Vec3(t, v, w, p)) o.SetLocalPosition(p);
+      } else if (k == "rotation") {
+        glm::vec3 e;
+        if (Vec3(t, v, w, e)) o.SetLocalEulerAngles(e);
+      } else if (k == "scale") {
+        glm::vec3 s;
+        if (Vec3(t, v, w, s)) o.SetLocalScale(s);
+      } else if (k == "components") {
+        Components(t, v, w, o, overriding);
+      } else if (k == "children") {
+        if (!v.is_array()) {
+          Problem(t, w, "expected an array of objects");
+          continue;
+        }
+        for (size_t i = 0; i < v.size(); ++i) Node(t, v[i], Element(w, i), &o);
+      } else if (k == "template" || k == "comment") {
+      } else if (k == "overrides") {
+        if (node.find("template") == node.end())
+          Problem(t, w, "overrides belong to a node that places a template");
+      } else {
+        std::string known;
+        for (const char* n : kNodeKeys) known += (known.empty() ? "" : ", ") + std::string(n);
+        Problem(t, w, "unknown key " + Quoted(k) + " (an object has: " + known + ")");
+      }
+    }
+    if (active != o.ActiveSelf()) o.SetActive(active);
+  }
+
+  // "components": {"Type": {fields}, "Type#2": {...}}: in order; when overriding, a type the
+  // object already has is changed instead of added ("#2" names the second of a type).
+  void Components(const Template& t, const ojson& comps, const std::string& where, SceneObject& o,
+                  bool overriding) {
+    if (!comps.is_object()) {
+      Problem(t, where, "expected an object of component types");
+      return;
+    }
+    for (auto it = comps.begin(); it != comps.end(); ++it) {
+      const std::string w = Member(where, it.key());
+      std::string type_name = it.key();
+      size_t nth = 1;
+      if (size_t hash = type_name.find('#'); hash != std::string::npos) {
+        nth = static_cast<size_t>(std::max(1, std::atoi(type_name.c_str() + hash + 1)));
+        type_name.resize(hash);
+      }
+      const ComponentType* type = ComponentRegistry::Get().Find(type_name);
+      if (!type) {
+        Problem(t, w, "unknown component " + Quoted(type_name));
+        continue;
+      }
+      if (!it.value().is_object()) {
+        Problem(t, w, "expected an object of field values");
+        continue;
+      }
+      Component* c = nullptr;
+      if (overriding) {
+        size_t seen = 0;
+        for (auto& existing : o.Components())
+          if (existing->Alive() && existing->TypeName() == type->name && ++seen == nth) {
+            c = existing.get();
+            break;
+          }
+      }
+      if (!c) c = &type->add(o);
+      Fields(t, it.value(), w, *type, *c);
+    }
+  }
+
+  void Fields(const Template& t, const ojson& fields, const std::string& where,
+              const ComponentType& type, Component& c) {
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      const std::string w = Member(where, it.key());
+      if (it.key() == "enabled") {
+        if (it.value().is_boolean())
+          c.SetEnabled(it.value().get<bool>());
+        else
+          Problem(t, w, "expected true or false");
+        continue;
+      }
+      const FieldInfo* f = type.FindField(it.key());
+      if (!f) {
+        std::string known;
+        for (auto& fi : type.fields) known += (known.empty() ? "" : ", ") + fi.name;
+        Problem(t, w,
+                "unknown field " + Quoted(it.key()) + " of " + type.name +
+                    (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
+        continue;
+      }
+      FieldCtx& ctx = contexts.emplace_back();
+      ctx.b = this;
+      ctx.file = t.File();
+      ctx.where = w;
+      ctx.holder = Ref<SceneObject>(&c.Owner());
+      const nlohmann::json value(it.value());
+      try {
+        f->set(c, value, ctx);
+      } catch (const std::exception& e) {
+        ctx.Problem(e.what());
+      }
+    }
+  }
+};
+
+// --- the library ---
+
+TemplateLibrary::TemplateLibrary(Engine& engine) : engine_(engine) {}
+
+TemplateLibrary& TemplateLibrary::Of(Engine& engine) {
+  return engine.GetSystem<TemplateLibrary>();
+}
+
+void TemplateLibrary::Clear() {
+  by_path_.clear();
+  index_.clear();
+  indexed_ = false;
+}
+
+void TemplateLibrary::Index() {
+  index_.clear();
+  files_.clear();
+  indexed_ = true;
+  const fs::path root = engine_.AssetsDir();
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return;
+  std::vector<fs::path> files;
+  // Templates are the .json files inside the template folders; the rest of the assets folder
+  // holds other data (materials, curves, the physics layers).
+  for (const char* folder : kTemplateFolders) {
+    if (!fs::is_directory(root / folder, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::end(it);
+         it.increment(ec))
+      if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& p : files) {
+    fs::path rel = fs::relative(p, root, ec);
+    rel.replace_extension();
+    const std::string full = rel.generic_string();
+    index_[full].push_back(p.string());
+    files_.emplace_back(full, p.string());
+    const std::string stem = rel.filename().string();
+    if (stem != full) index_[stem].push_back(p.string());
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> TemplateLibrary::Catalogue() {
+  Index();
+  return files_;
+}
+
+const Template* TemplateLibrary::Find(std::string_view name) {
+  problems_.clear();
+  const std::string key(name);
+  if (!indexed_ || index_.find(key) == index_.end()) Index();
+  auto it = index_.find(key);
+  if (it == index_.end()) return nullptr;
+  if (it->second.size() > 1) {
+    std::string files;
+    for (auto& f : it->second) files += " " + f;
+    problems_.push_back({it->second.front(), "$",
+                         "the resource name " + Quoted(key) + " is ambiguous: it names" + files});
+    Report();
+    return nullptr;
+  }
+  return Load(key, it->second.front());
+}
+
+const Template* TemplateLibrary::LoadFile(const std::string& path) {
+  problems_.clear();
+  fs::path p(path);
+  if (!Files::Exists(path)) {
+    problems_.push_back({path, "$", "no such file"});
+    Report();
+    return nullptr;
+  }
+  return Load(p.stem().string(), path);
+}
+
+const Template* TemplateLibrary::Load(const std::string& name, const std::string& path) {
+  auto cached = by_path_.find(path);
+  if (cached != by_path_.end() && cached->second) return cached->second.get();
+  std::error_code ec;
+  const std::string shown =
+      fs::path(path).is_relative() || engine_.AssetsDir().empty() ? path : [&] {
+        fs::path rel = fs::relative(path, engine_.AssetsDir(), ec);
+        const std::string r = rel.generic_string();
+        return ec || r.rfind("..", 0) == 0 ? path : r;
+      }();
+  if (cached == by_path_.end()) {
+    auto t = std::make_unique<Template>();
+    t->name_ = name;
+    t->file_ = shown;
+    std::optional<std::string> text = Files::ReadText(path);
+    if (!text) {
+      problems_.push_back({shown, "$", "cannot be read"});
+      t.reset();
+    } else {
+      try {
+        t->root_ = ojson::parse(*text);
+        if (!t->root_.is_object()) {
+          problems_.push_back(
+              {shown, "$",
+               std::string("a template is a JSON object, this is ") + KindOf(t->root_)});
+          t.reset();
+        }
+      } catch (const ojson::parse_error& e) {
+        problems_.push_back({shown, "$",
+                             "not valid JSON at " + LineColumn(*text, e.byte ? e.byte - 1 : 0) +
+                                 ": " + ParseDetail(e.what())});
+        t.reset();
+      }
+    }
+    cached = by_path_.emplace(path, std::move(t)).first;
+    if (!cached->second) {
+      Report();
+      broken_[path] = problems_;
+    }
+  } else if (!cached->second) {
+    problems_ = broken_[path];
+    Report();
+  }
+  return cached->second.get();
+}
+
+SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool keep_world,
+                                   bool dry) {
+  std::vector<TemplateProblem> found;
+  Scene& scene = engine_.GetScene();
+  Build b{*this, scene, found, {t.File()}, {}, {}};
+  scene.BeginBatch();
+  SceneObject* root = b.Node(t, t.Root(), "$", nullptr);
+  if (root && parent) root->SetParent(parent, keep_world);
+  // References need every object of the instance to stand (and its place in the scene).
+  for (size_t i = 0; i < b.deferred.size(); ++i) b.deferred[i]();
+  if (dry && root) {
+    scene.Destroy(*root);  // inside the batch: no lifecycle call has run, none will
+    root = nullptr;
+  }
+  scene.EndBatch();
+  problems_ = std::move(found);
+  if (!dry) Report();
+  return root;
+}
+
+SceneObject* TemplateLibrary::Instantiate(const Template& t, SceneObject* parent, bool keep_world) {
+  return Make(t, parent, keep_world, false);
+}
+
+std::vector<TemplateProblem> TemplateLibrary::Check(const Template& t) {
+  Make(t, nullptr, true, true);
+  return problems_;
+}
+
+void TemplateLibrary::Report() {
+  for (const TemplateProblem& p : problems_) Log::Error(p.Text());
+}
+
+}  // namespace engine
