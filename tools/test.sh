@@ -8,7 +8,8 @@ tools/install-deps.sh
 dir=build
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # Leak checking is on by default; the GL test programs turn it off for themselves.
+  export ASAN_OPTIONS=abort_on_error=1
   export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
