@@ -6,6 +6,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/ref.h"
+#include "engine/platform/log.h"
 
 namespace QoEvent {
 
@@ -37,34 +38,49 @@ struct OBJAction {
       : order(_Order), Action(std::move(_Action)) {}
 };
 
-class NoneEvent_Reordered : public BaseDelegate<NoneEvent> {
+// What both ordered channels share: the entry list and the call chain rebuilt in slot order on
+// every addition.
+template <typename E, typename Entry>
+class ReorderedChannel : public BaseDelegate<E> {
  public:
-  void AddListener(NoneEvent::ListenerType K, int order);
-  void Remove(const NoneEvent::ListenerType& _Param);
-  void Emit() const { Trigger.Raise(); }
+  static constexpr int kSlots = 7;
+
+  void AddListener(typename E::ListenerType K, int order) {
+    if (order < 0 || order >= kSlots) {
+      engine::Log::Error("order >= 0 && order <7   :  [0,7)");
+      return;
+    }
+    UninstallAll();
+    Actions.emplace_back(std::move(K), order);
+    installAll();
+  }
 
  protected:
-  void installAll() override;
-  void UninstallAll() override;
+  void installAll() override {
+    for (int s = 0; s < kSlots; ++s)
+      for (const Entry& a : Actions)
+        if (a.order == s) Trigger.Add(a.Action);
+  }
+  void UninstallAll() override {
+    for (const Entry& a : Actions) Trigger.Remove(a.Action);
+  }
 
- private:
-  std::vector<actionS> Actions;
-  NoneEvent Trigger;
+  std::vector<Entry> Actions;
+  E Trigger;
 };
 
-class ObjEvent_Reordered : public BaseDelegate<ObjEvent> {
+class NoneEvent_Reordered : public ReorderedChannel<NoneEvent, actionS> {
  public:
-  void AddListener(ObjEvent::ListenerType K, int order);
+  // Takes out the first entry of this listener, and its last registration in the chain.
+  void Remove(const NoneEvent::ListenerType& _Param);
+  void Emit() const { Trigger.Raise(); }
+};
+
+class ObjEvent_Reordered : public ReorderedChannel<ObjEvent, OBJAction> {
+ public:
+  // Takes out every entry of this listener.
   void Remove(const ObjEvent::ListenerType& _Param);
   void Emit(const engine::Ref<engine::LiveObject>& _parameter) const { Trigger.Raise(_parameter); }
-
- protected:
-  void installAll() override;
-  void UninstallAll() override;
-
- private:
-  std::vector<OBJAction> Actions;
-  ObjEvent Trigger;
 };
 
 }  // namespace QoEvent

@@ -4,22 +4,10 @@
 #include <exception>
 
 #include "engine/core/engine.h"
+#include "engine/core/guarded.h"
 #include "engine/platform/log.h"
 
 namespace engine {
-
-namespace {
-// Every engine call into game code goes through here: an error ends that call, is logged,
-// and the frame goes on.
-template <typename F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(e.what());
-  }
-}
-}  // namespace
 
 Scene::Scene(Engine& engine) : engine_(&engine) {}
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/guarded.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_internal.h"
 #include "engine/platform/log.h"
@@ -129,15 +130,6 @@ btTransform ColliderPose(const Collider& c) {
 
 bool IsMesh(const Collider& c) {
   return dynamic_cast<const MeshCollider*>(&c) != nullptr;
-}
-
-template <typename F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(e.what());
-  }
 }
 
 }  // namespace
