@@ -26,7 +26,10 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   } else {
     roots_.push_back(o);
   }
-  if (batch_depth_ > 0) batch_objects_.emplace_back(o);
+  if (batch_depth_ > 0) {
+    o->batch_ = open_batch_;
+    batch_objects_.emplace_back(o);
+  }
   return *o;
 }
 
@@ -42,6 +45,7 @@ void Scene::Register(Component& c) {
 void Scene::Wake(Component& c) {
   if (!c.Alive()) return;
   SceneObject& o = c.Owner();
+  if (o.batch_ != 0 && o.batch_ == open_batch_) return;  // its EndBatch wakes it, tree built
   if (!c.created_) {
     c.created_ = true;
     Guarded([&] { c.Created(); });
@@ -67,20 +71,20 @@ void Scene::QueueStart(Component& c) {
 }
 
 void Scene::BeginBatch() {
-  ++batch_depth_;
+  if (batch_depth_++ == 0) open_batch_ = next_batch_++;
 }
 
 void Scene::EndBatch() {
   if (batch_depth_ == 0 || --batch_depth_ > 0) return;
+  // Closed before any lifecycle call runs: a component that builds a batch of its own while
+  // this one wakes gets that batch woken when it ends.
+  const uint64_t batch = open_batch_;
+  open_batch_ = 0;
   std::vector<Ref<SceneObject>> made;
   made.swap(batch_objects_);
-  for (auto& r : made)
-    if (r) r->in_batch_ = true;
   // Wake the tops of the new subtrees (objects whose parent was not made in this batch).
   for (auto& r : made)
-    if (r && !(r->Parent() && r->Parent()->in_batch_)) Awaken(*r);
-  for (auto& r : made)
-    if (r) r->in_batch_ = false;
+    if (r && !(r->Parent() && r->Parent()->batch_ == batch)) Awaken(*r);
 }
 
 void Scene::Awaken(SceneObject& root) {

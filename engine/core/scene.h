@@ -80,6 +80,8 @@ class Scene {
   bool frame_list_holes_ = false;
   bool after_list_holes_ = false;
   int batch_depth_ = 0;
+  uint64_t open_batch_ = 0;  // the batch being built (0: none); objects made in it carry it
+  uint64_t next_batch_ = 1;
   uint64_t next_order_ = 1;
   size_t object_count_ = 0;
 };

@@ -124,10 +124,10 @@ class SceneObject : public LiveObject {
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
+  uint64_t batch_ = 0;  // the scene batch it was made in (0: none)
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroying_ = false;
-  bool in_batch_ = false;  // made in the batch that is ending
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -113,6 +113,43 @@ TEST_F(Lifecycle, BatchBuildsTreeThenCreatesInTreeOrder) {
   EXPECT_EQ(Take(), (V{"root.Created", "root.Enabled", "kid.Created", "kid.Enabled"}));
 }
 
+// An object switched off and on again while its batch is being built (a prefab placed with its
+// own "active" overridden) still wakes only when the batch ends, once the tree stands.
+TEST_F(Lifecycle, ReactivationInsideBatchWaitsForItsEnd) {
+  scene().BeginBatch();
+  SceneObject& root = Make("root");
+  SceneObject& kid = Make("kid", &root);
+  kid.AddComponent<Recorder>("kid");
+  root.SetActive(false);
+  root.SetActive(true);
+  kid.SetActive(false);
+  kid.SetActive(true);
+  root.AddComponent<Recorder>("root");
+  EXPECT_TRUE(Take().empty());
+  scene().EndBatch();
+  EXPECT_EQ(Take(), (V{"root.Created", "root.Enabled", "kid.Created", "kid.Enabled"}));
+}
+
+// A component that, when created, builds a small subtree of its own beside itself.
+class SiblingSpawner : public Component {
+ protected:
+  void Created() override {
+    Scene& s = GetScene();
+    s.BeginBatch();
+    s.CreateObject("spawned", Owner().Parent()).AddComponent<Recorder>("spawned");
+    s.EndBatch();
+  }
+};
+
+TEST_F(Lifecycle, BatchOpenedWhileAnotherWakesIsWokenToo) {
+  scene().BeginBatch();
+  SceneObject& root = Make("root");
+  Make("kid", &root).AddComponent<SiblingSpawner>();
+  scene().EndBatch();
+  EXPECT_EQ(Take(), (V{"spawned.Created", "spawned.Enabled"}));
+  EXPECT_NE(root.Find("spawned"), nullptr);
+}
+
 TEST_F(Lifecycle, DestroyRunsChildrenFirstAndRefsGoDead) {
   SceneObject& p = Make("p");
   SceneObject& c = Make("c", &p);
