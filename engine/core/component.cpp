@@ -1,6 +1,7 @@
 #include "engine/core/component.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/guarded.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/platform/log.h"
@@ -28,11 +29,7 @@ void Component::SetEnabled(bool on) {
     s.Wake(*this);
   else if (live_enabled_) {
     live_enabled_ = false;
-    try {
-      Disabled();
-    } catch (const std::exception& e) {
-      Log::Error(e.what());
-    }
+    Guarded([this] { Disabled(); });
   }
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/guarded.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
@@ -139,13 +140,7 @@ int RunApp(int argc, const char* const* argv) {
   if (!window && !opt.screenshots.empty())
     Log::Warning("--screenshot needs a window: no screenshots are written");
 
-  for (auto& setup : Hooks().setup) {
-    try {
-      setup(engine, opt);
-    } catch (const std::exception& e) {
-      Log::Error(e.what());
-    }
-  }
+  for (auto& setup : Hooks().setup) Guarded([&] { setup(engine, opt); });
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -168,7 +163,6 @@ int RunApp(int argc, const char* const* argv) {
         const Uint64 now = SDL_GetPerformanceCounter();
         dt = window->Paused() ? 0.0 : static_cast<double>(now - last) / freq;
         last = now;
-        if (opt.headless) dt = opt.dt;
       }
       player.Fill(f, frame);
     } catch (const std::exception& e) {
@@ -192,13 +186,7 @@ int RunApp(int argc, const char* const* argv) {
   summary["visible"] = nlohmann::json::array();
   summary["time_scale"] = engine.GetClock().TimeScale();
   engine.Summarise(summary);
-  for (auto& s : Hooks().summary) {
-    try {
-      s(engine, summary);
-    } catch (const std::exception& e) {
-      Log::Error(e.what());
-    }
-  }
+  for (auto& s : Hooks().summary) Guarded([&] { s(engine, summary); });
   summary["warnings"] = Log::Warnings();
   summary["errors"] = Log::Errors();
   window.reset();

@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/guarded.h"
 #include "engine/platform/log.h"
 #include "engine/time/clock.h"
 
@@ -230,11 +231,7 @@ void Scheduler::Tick() {
     d.dead = true;
     Adjust(d.owner, -1);
     std::function<void()> fn = std::move(d.fn);
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      Log::Error(e.what());
-    }
+    Guarded(fn);
   }
   --ticking_;
   if (ticking_ == 0)
@@ -242,7 +239,6 @@ void Scheduler::Tick() {
         std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return d.dead; }),
         delayed_.end());
   CompactRoutines();
-  (void)frame;
 }
 
 }  // namespace engine
