@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/platform/files.h"
 
 namespace engine {
 
@@ -141,11 +141,9 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
 }
 
 InputScript InputScript::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot open the input script");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path);
+  const std::optional<std::string> text = Files::ReadText(path);
+  if (!text) throw std::runtime_error(path + ": cannot open the input script");
+  return Parse(*text, path);
 }
 
 namespace {
