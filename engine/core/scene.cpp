@@ -90,7 +90,9 @@ void Scene::EndBatch() {
 void Scene::Awaken(SceneObject& root) {
   Ref<SceneObject> keep(&root);
   if (!root.ActiveInHierarchy()) return;
-  for (size_t i = 0; i < root.components_.size() && keep; ++i) Wake(*root.components_[i]);
+  root.ForEachComponent([&](Component& c) {
+    if (keep) Wake(c);
+  });
   if (!keep) return;
   std::vector<Ref<SceneObject>> kids(root.children_.begin(), root.children_.end());
   for (auto& k : kids)
@@ -205,7 +207,7 @@ void Scene::DestroyRecursive(SceneObject& o) {
   std::vector<SceneObject*> kids = o.children_;
   for (SceneObject* k : kids)
     if (!k->destroying_) DestroyRecursive(*k);
-  for (size_t i = 0; i < o.components_.size(); ++i) Teardown(*o.components_[i]);
+  o.ForEachComponent([this](Component& c) { Teardown(c); });
   o.MarkDead();
   Unlink(o);
   o.parent_ = nullptr;

@@ -100,8 +100,7 @@ void SceneObject::RunActivation() {
   CollectSubtree(this, true, objs);
   for (auto& r : objs) {
     if (!r || !r->active_in_hierarchy_) continue;
-    // Components may be added by a handler: walk by index.
-    for (size_t i = 0; i < r->components_.size(); ++i) scene_->Wake(*r->components_[i]);
+    r->ForEachComponent([this](Component& c) { scene_->Wake(c); });
   }
 }
 
@@ -110,7 +109,7 @@ void SceneObject::RunDeactivation() {
   CollectSubtree(this, false, objs);
   for (auto& r : objs) {
     if (!r || r->active_in_hierarchy_) continue;
-    for (size_t i = 0; i < r->components_.size(); ++i) scene_->Sleep(*r->components_[i]);
+    r->ForEachComponent([this](Component& c) { scene_->Sleep(c); });
   }
 }
 

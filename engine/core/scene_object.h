@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: a node of the scene tree with a name, tag, layer, activation, a local pose and
 // the components attached to it. World poses are derived lazily and cached.
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -119,6 +120,10 @@ class SceneObject : public LiveObject {
   void UpdateActiveInHierarchy(bool parent_active);
   void RunActivation();
   void RunDeactivation();
+  // Calls fn on each component in the order they were added, those added meanwhile too; a
+  // handler that destroys one of them makes the walk skip none of the others.
+  template <typename F>
+  void ForEachComponent(F&& fn);
 
   Scene* scene_;
   std::string name_;
@@ -162,6 +167,21 @@ T& SceneObject::AddComponent(Args&&... args) {
   T* raw = c.get();
   AddComponentRaw(std::move(c), detail::FindTypeFor(typeid(T)));
   return *raw;
+}
+
+template <typename F>
+void SceneObject::ForEachComponent(F&& fn) {
+  uint64_t last = 0;  // creation order of the component visited last
+  for (size_t i = 0;;) {
+    // Destroying a component closes the gap it leaves: find the first one after `last` again.
+    i = std::min(i, components_.size());
+    while (i > 0 && components_[i - 1]->order_ > last) --i;
+    while (i < components_.size() && components_[i]->order_ <= last) ++i;
+    if (i == components_.size()) return;
+    Component& c = *components_[i];
+    last = c.order_;
+    fn(c);
+  }
 }
 
 template <typename T>

@@ -150,6 +150,45 @@ TEST_F(Lifecycle, BatchOpenedWhileAnotherWakesIsWokenToo) {
   EXPECT_NE(root.Find("spawned"), nullptr);
 }
 
+// Destroys another component of its object from one of its lifecycle calls.
+class SiblingKiller : public Component {
+ public:
+  Ref<Component> victim;
+
+ protected:
+  void Created() override { Kill(); }
+  void Destroyed() override { Kill(); }
+
+ private:
+  void Kill() {
+    if (victim) GetScene().Destroy(*victim);
+  }
+};
+
+// A handler that destroys a sibling component must not make the walk over the object's
+// components skip the one after it.
+TEST_F(Lifecycle, SiblingDestroyedByHandlerSkipsNoComponent) {
+  {  // while waking: the killer takes out the component before it
+    SceneObject& o = Make("o");
+    o.SetActive(false);
+    auto& a = o.AddComponent<Recorder>("a");
+    o.AddComponent<SiblingKiller>().victim = &a;
+    o.AddComponent<Recorder>("c");
+    o.SetActive(true);
+    EXPECT_EQ(Take(),
+              (V{"a.Created", "a.Enabled", "a.Disabled", "a.Destroyed", "c.Created", "c.Enabled"}));
+  }
+  {  // while destroying the object
+    SceneObject& o = Make("p");
+    auto& killer = o.AddComponent<SiblingKiller>();
+    killer.victim = &o.AddComponent<Recorder>("b");
+    o.AddComponent<Recorder>("c");
+    Take();
+    scene().Destroy(o);
+    EXPECT_EQ(Take(), (V{"b.Disabled", "b.Destroyed", "c.Disabled", "c.Destroyed"}));
+  }
+}
+
 TEST_F(Lifecycle, DestroyRunsChildrenFirstAndRefsGoDead) {
   SceneObject& p = Make("p");
   SceneObject& c = Make("c", &p);
