@@ -15,7 +15,9 @@ class Random {
   float Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
   // Integer in [lo, hi).
   int Range(int lo, int hi) {
-    return hi <= lo ? lo : lo + static_cast<int>(gen_() % static_cast<uint64_t>(hi - lo));
+    if (hi <= lo) return lo;
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo);
+    return static_cast<int>(static_cast<int64_t>(lo) + static_cast<int64_t>(gen_() % span));
   }
 
  private:

@@ -1,7 +1,9 @@
+#include <limits>
 #include <stdexcept>
 
 #include "engine/platform/app.h"
 #include "engine/platform/input.h"
+#include "engine/platform/random.h"
 #include "tests/support/test_support.h"
 
 using namespace engine;
@@ -109,5 +111,17 @@ TEST(CommandLine, RejectsBadArgumentsByName) {
     } catch (const UsageError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+}
+
+TEST(RandomNumbers, RangesStayInsideTheirBoundsEvenAtTheIntLimits) {
+  engine::Random r(42);
+  for (int i = 0; i < 1000; ++i) {
+    const float v = r.Value();
+    ASSERT_GE(v, 0.0f);
+    ASSERT_LE(v, 1.0f);
+    const int n = r.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    ASSERT_LT(n, std::numeric_limits<int>::max());
+    ASSERT_EQ(r.Range(5, 5), 5);
   }
 }
