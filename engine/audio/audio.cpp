@@ -24,15 +24,17 @@ bool g_tried = false;
 uint64_t g_generation = 1;
 int g_next_channel = 0;
 
-// The chunk's buffer is ours (made by the conversion); the mixer only borrows it.
+// The chunk's buffer is ours (made by the conversion); the mixer only borrows it, so it is
+// freed only once the mixer has let go of the chunk (Mix_FreeChunk halts the channels playing
+// it first).
 void FreeMix(AudioClip::Chunk& c) {
   if (!c.mix) return;
-  SDL_free(c.mix->abuf);
-  c.mix->abuf = nullptr;
+  Uint8* const samples = c.mix->abuf;
   if (g_open && c.generation == g_generation)
     Mix_FreeChunk(c.mix);
   else
     SDL_free(c.mix);
+  SDL_free(samples);
   c.mix = nullptr;
 }
 
