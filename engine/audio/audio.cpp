@@ -144,21 +144,26 @@ void AudioSource::Play() {
   if (!clip_ || !device::Ensure()) return;
   Mix_Chunk* chunk = ChunkFor(*clip_);
   if (!chunk) return;
-  if (channel_ < 0 || channel_ >= Mix_AllocateChannels(-1)) {
+  if (!HasChannel()) {
     if (g_next_channel >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(g_next_channel + 8);
     channel_ = g_next_channel++;
+    channel_device_ = g_generation;
   }
   Mix_HaltChannel(channel_);
   Mix_Volume(channel_, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
   Mix_PlayChannel(channel_, chunk, 0);
 }
 
+bool AudioSource::HasChannel() const {
+  return g_open && channel_ >= 0 && channel_device_ == g_generation;
+}
+
 void AudioSource::Stop() {
-  if (g_open && channel_ >= 0) Mix_HaltChannel(channel_);
+  if (HasChannel()) Mix_HaltChannel(channel_);
 }
 
 bool AudioSource::IsPlaying() const {
-  return g_open && channel_ >= 0 && Mix_Playing(channel_);
+  return HasChannel() && Mix_Playing(channel_);
 }
 
 // ---------------------------------------------------------------------------------------------
