@@ -35,8 +35,7 @@ void MeshBuilder::SetBoneBlend(int bone, int parent, glm::vec3 joint, glm::vec3 
 uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
   Vertex v;
   v.position = glm::vec3(transform_ * glm::vec4(p, 1.0f));
-  v.normal =
-      glm::normalize(glm::vec3(glm::transpose(glm::inverse(transform_)) * glm::vec4(n, 0.0f)));
+  v.normal = glm::normalize(glm::vec3(normal_transform_ * glm::vec4(n, 0.0f)));
   v.uv = uv;
   v.colour = colour_;
   v.bones = glm::u8vec4(static_cast<uint8_t>(bone_), 0, 0, 0);
