@@ -117,16 +117,15 @@ void MeshBuilder::TaperedBox(glm::vec3 centre, glm::vec3 size, glm::vec2 top_sca
 }
 
 void MeshBuilder::Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm,
-                       int cols, int rows, bool wrap) {
-  // pos/nrm hold rows x (cols + 1) points, row-major; wrap joins the last column to the first.
+                       int cols, int rows) {
+  // pos/nrm hold rows x (cols + 1) points, row-major.
   std::vector<uint32_t> id(pos.size());
   for (size_t k = 0; k < pos.size(); ++k) id[k] = Add(pos[k], nrm[k]);
   const int stride = cols + 1;
   for (int r = 0; r + 1 < rows; ++r)
     for (int c = 0; c < cols; ++c) {
-      const int c1 = wrap && c + 1 == cols ? 0 : c + 1;
-      const uint32_t a = id[r * stride + c], b = id[r * stride + c1], d = id[(r + 1) * stride + c1],
-                     e = id[(r + 1) * stride + c];
+      const uint32_t a = id[r * stride + c], b = id[r * stride + c + 1],
+                     d = id[(r + 1) * stride + c + 1], e = id[(r + 1) * stride + c];
       Tri(a, b, d);
       Tri(a, d, e);
     }
@@ -143,7 +142,7 @@ void MeshBuilder::Ellipsoid(glm::vec3 centre, glm::vec3 radii, int segments, int
       nrm.push_back(glm::normalize(d / radii));
     }
   }
-  Grid(pos, nrm, segments, rings + 1, false);
+  Grid(pos, nrm, segments, rings + 1);
 }
 
 void MeshBuilder::Sphere(glm::vec3 centre, float radius, int segments, int rings) {
@@ -182,7 +181,7 @@ void MeshBuilder::Capsule(glm::vec3 a, glm::vec3 b, float ra, float rb, int segm
       nrm.push_back(d);
     }
   }
-  Grid(pos, nrm, segments, rows, false);
+  Grid(pos, nrm, segments, rows);
 }
 
 void MeshBuilder::Cylinder(glm::vec3 a, glm::vec3 b, float radius, int segments, bool caps) {
@@ -197,7 +196,7 @@ void MeshBuilder::Cylinder(glm::vec3 a, glm::vec3 b, float radius, int segments,
       pos.push_back((r ? b : a) + d * radius);
       nrm.push_back(d);
     }
-  Grid(pos, nrm, segments, 2, false);
+  Grid(pos, nrm, segments, 2);
   if (!caps) return;
   for (int end = 0; end < 2; ++end) {
     const glm::vec3 c = end ? b : a, n = end ? axis : -axis;
@@ -248,7 +247,7 @@ void MeshBuilder::Torus(glm::vec3 centre, glm::vec3 axis, float radius, float tu
       nrm.push_back(n);
     }
   }
-  Grid(pos, nrm, segments, sides + 1, false);
+  Grid(pos, nrm, segments, sides + 1);
 }
 
 void MeshBuilder::NextSubmesh() {

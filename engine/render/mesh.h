@@ -105,7 +105,7 @@ class MeshBuilder {
   uint32_t Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {});
   void Tri(uint32_t a, uint32_t b, uint32_t c);
   void Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm, int cols,
-            int rows, bool wrap);
+            int rows);
 
   std::vector<Vertex> v_;
   std::vector<uint32_t> i_;
