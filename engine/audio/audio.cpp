@@ -24,15 +24,17 @@ bool g_tried = false;
 uint64_t g_generation = 1;
 int g_next_channel = 0;
 
-// The chunk's buffer is ours (made by the conversion); the mixer only borrows it.
+// The chunk's buffer is ours (made by the conversion); the mixer only borrows it, so it is
+// freed only once the mixer has let go of the chunk (Mix_FreeChunk halts the channels playing
+// it first).
 void FreeMix(AudioClip::Chunk& c) {
   if (!c.mix) return;
-  SDL_free(c.mix->abuf);
-  c.mix->abuf = nullptr;
+  Uint8* const samples = c.mix->abuf;
   if (g_open && c.generation == g_generation)
     Mix_FreeChunk(c.mix);
   else
     SDL_free(c.mix);
+  SDL_free(samples);
   c.mix = nullptr;
 }
 
@@ -142,21 +144,26 @@ void AudioSource::Play() {
   if (!clip_ || !device::Ensure()) return;
   Mix_Chunk* chunk = ChunkFor(*clip_);
   if (!chunk) return;
-  if (channel_ < 0 || channel_ >= Mix_AllocateChannels(-1)) {
+  if (!HasChannel()) {
     if (g_next_channel >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(g_next_channel + 8);
     channel_ = g_next_channel++;
+    channel_device_ = g_generation;
   }
   Mix_HaltChannel(channel_);
   Mix_Volume(channel_, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
   Mix_PlayChannel(channel_, chunk, 0);
 }
 
+bool AudioSource::HasChannel() const {
+  return g_open && channel_ >= 0 && channel_device_ == g_generation;
+}
+
 void AudioSource::Stop() {
-  if (g_open && channel_ >= 0) Mix_HaltChannel(channel_);
+  if (HasChannel()) Mix_HaltChannel(channel_);
 }
 
 bool AudioSource::IsPlaying() const {
-  return g_open && channel_ >= 0 && Mix_Playing(channel_);
+  return HasChannel() && Mix_Playing(channel_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,8 +73,13 @@ class AudioSource : public Component {
   void Destroyed() override { Stop(); }
 
  private:
+  // This source's channel on the device that is open now (a reopened device hands its channels
+  // out afresh).
+  bool HasChannel() const;
+
   ClipPtr clip_;
   int channel_ = -1;
+  uint64_t channel_device_ = 0;  // the device generation channel_ belongs to
   int plays_ = 0;
 };
 

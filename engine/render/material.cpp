@@ -1,12 +1,11 @@
 #include "engine/render/material.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
 namespace engine::render {
@@ -95,13 +94,10 @@ MaterialPtr LoadMaterialFrom(const std::string& assets_dir, std::string_view nam
   auto& cache = Cache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   const std::string path = assets_dir + "/materials/" + std::string(name) + ".json";
-  std::ifstream in(path, std::ios::binary);
   MaterialPtr m;
-  if (in) {
-    std::stringstream ss;
-    ss << in.rdbuf();
+  if (const auto text = Files::ReadText(path)) {
     try {
-      m = ParseMaterial(ss.str(), std::string(name));
+      m = ParseMaterial(*text, std::string(name));
     } catch (const std::exception& e) {
       Log::Error(path + ": " + e.what());
     }

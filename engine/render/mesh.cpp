@@ -35,8 +35,7 @@ void MeshBuilder::SetBoneBlend(int bone, int parent, glm::vec3 joint, glm::vec3 
 uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
   Vertex v;
   v.position = glm::vec3(transform_ * glm::vec4(p, 1.0f));
-  v.normal =
-      glm::normalize(glm::vec3(glm::transpose(glm::inverse(transform_)) * glm::vec4(n, 0.0f)));
+  v.normal = glm::normalize(glm::vec3(normal_transform_ * glm::vec4(n, 0.0f)));
   v.uv = uv;
   v.colour = colour_;
   v.bones = glm::u8vec4(static_cast<uint8_t>(bone_), 0, 0, 0);
@@ -118,16 +117,15 @@ void MeshBuilder::TaperedBox(glm::vec3 centre, glm::vec3 size, glm::vec2 top_sca
 }
 
 void MeshBuilder::Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm,
-                       int cols, int rows, bool wrap) {
-  // pos/nrm hold rows x (cols + 1) points, row-major; wrap joins the last column to the first.
+                       int cols, int rows) {
+  // pos/nrm hold rows x (cols + 1) points, row-major.
   std::vector<uint32_t> id(pos.size());
   for (size_t k = 0; k < pos.size(); ++k) id[k] = Add(pos[k], nrm[k]);
   const int stride = cols + 1;
   for (int r = 0; r + 1 < rows; ++r)
     for (int c = 0; c < cols; ++c) {
-      const int c1 = wrap && c + 1 == cols ? 0 : c + 1;
-      const uint32_t a = id[r * stride + c], b = id[r * stride + c1], d = id[(r + 1) * stride + c1],
-                     e = id[(r + 1) * stride + c];
+      const uint32_t a = id[r * stride + c], b = id[r * stride + c + 1],
+                     d = id[(r + 1) * stride + c + 1], e = id[(r + 1) * stride + c];
       Tri(a, b, d);
       Tri(a, d, e);
     }
@@ -144,7 +142,7 @@ void MeshBuilder::Ellipsoid(glm::vec3 centre, glm::vec3 radii, int segments, int
       nrm.push_back(glm::normalize(d / radii));
     }
   }
-  Grid(pos, nrm, segments, rings + 1, false);
+  Grid(pos, nrm, segments, rings + 1);
 }
 
 void MeshBuilder::Sphere(glm::vec3 centre, float radius, int segments, int rings) {
@@ -183,7 +181,7 @@ void MeshBuilder::Capsule(glm::vec3 a, glm::vec3 b, float ra, float rb, int segm
       nrm.push_back(d);
     }
   }
-  Grid(pos, nrm, segments, rows, false);
+  Grid(pos, nrm, segments, rows);
 }
 
 void MeshBuilder::Cylinder(glm::vec3 a, glm::vec3 b, float radius, int segments, bool caps) {
@@ -198,7 +196,7 @@ void MeshBuilder::Cylinder(glm::vec3 a, glm::vec3 b, float radius, int segments,
       pos.push_back((r ? b : a) + d * radius);
       nrm.push_back(d);
     }
-  Grid(pos, nrm, segments, 2, false);
+  Grid(pos, nrm, segments, 2);
   if (!caps) return;
   for (int end = 0; end < 2; ++end) {
     const glm::vec3 c = end ? b : a, n = end ? axis : -axis;
@@ -249,7 +247,7 @@ void MeshBuilder::Torus(glm::vec3 centre, glm::vec3 axis, float radius, float tu
       nrm.push_back(n);
     }
   }
-  Grid(pos, nrm, segments, sides + 1, false);
+  Grid(pos, nrm, segments, sides + 1);
 }
 
 void MeshBuilder::NextSubmesh() {

@@ -67,7 +67,10 @@ using MeshPtr = std::shared_ptr<Mesh>;
 class MeshBuilder {
  public:
   // Applied to everything added after it is set.
-  void SetTransform(const glm::mat4& m) { transform_ = m; }
+  void SetTransform(const glm::mat4& m) {
+    transform_ = m;
+    normal_transform_ = glm::transpose(glm::inverse(m));
+  }
   void SetColour(glm::vec3 rgb) {
     colour_ = glm::u8vec4(glm::clamp(rgb, 0.0f, 1.0f) * 255.0f, 255);
   }
@@ -102,13 +105,14 @@ class MeshBuilder {
   uint32_t Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {});
   void Tri(uint32_t a, uint32_t b, uint32_t c);
   void Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm, int cols,
-            int rows, bool wrap);
+            int rows);
 
   std::vector<Vertex> v_;
   std::vector<uint32_t> i_;
   std::vector<Submesh> sub_;
   uint32_t sub_start_ = 0;
   glm::mat4 transform_{1.0f};
+  glm::mat4 normal_transform_{1.0f};  // inverse transpose of transform_
   glm::u8vec4 colour_{255, 255, 255, 255};
   int bone_ = 0;
   bool blend_ = false;

@@ -25,9 +25,7 @@ void Touch() {
   Engine* e = Engine::CurrentOrNull();
   const uint64_t f = e ? e->GetClock().FrameCount() : 0;
   if (q.frame != f) {
-    q.vertices.clear();
-    q.batches.clear();
-    q.clip = {0, 0, -1, -1};
+    Overlay::ClearQueue();
     q.frame = f;
   }
 }

@@ -106,12 +106,11 @@ void ParticleSystem::Step(float dt) {
     ++i;
   }
   if (!emitting_) return;
-  const float before = cycle_time_;
   cycle_time_ += dt;
-  while (next_burst_ < Bursts.size() && Bursts[next_burst_].time <= cycle_time_) {
-    if (Bursts[next_burst_].time >= before || before == 0.0f) Emit(Bursts[next_burst_].count);
-    ++next_burst_;
-  }
+  // Every burst of the cycle fires once, when the cycle reaches its time (a new cycle starts
+  // again from the first).
+  while (next_burst_ < Bursts.size() && Bursts[next_burst_].time <= cycle_time_)
+    Emit(Bursts[next_burst_++].count);
   rate_carry_ += Rate * dt;
   const int n = static_cast<int>(rate_carry_);
   rate_carry_ -= static_cast<float>(n);

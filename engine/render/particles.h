@@ -29,7 +29,7 @@ class ParticleSystem : public Component {
   glm::vec2 Speed{3.0f, 6.0f};     // m/s along the emission direction
   glm::vec2 Size{0.1f, 0.18f};     // metres
   float Rate = 20.0f;              // particles a second while emitting
-  std::vector<Burst> Bursts;
+  std::vector<Burst> Bursts;       // in time order; fired in every cycle
   glm::vec3 Gravity{0.0f, -3.0f, 0.0f};
   float Drag = 1.2f;        // velocity lost per second, as a fraction
   float ConeAngle = 25.0f;  // degrees around the object's up axis

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/scene_object.h"
@@ -113,11 +114,17 @@ void BindMesh(Mesh& mesh) {
   g.version = mesh.Version();
 }
 
+// Looks names up without making a std::string of each (uniforms are set every frame).
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Program {
   GLuint id = 0;
-  std::unordered_map<std::string, GLint> locations;
+  std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> locations;
   GLint U(const char* name) {
-    auto it = locations.find(name);
+    auto it = locations.find(std::string_view(name));
     if (it != locations.end()) return it->second;
     const GLint l = glGetUniformLocation(id, name);
     locations.emplace(name, l);

@@ -15,6 +15,7 @@
 #include "engine/platform/log.h"
 #include "engine/render/gpu.h"
 #include "engine/render/render_system.h"
+#include "engine/render/window.h"
 
 namespace engine::render {
 
@@ -250,17 +251,12 @@ class SdlWindow final : public AppWindow {
 };
 
 const bool g_registered = [] {
-  Hooks().make_window = [](Engine& engine, const AppOptions& opt) -> std::unique_ptr<AppWindow> {
-    auto w = std::make_unique<SdlWindow>(engine, opt);
-    if (!w->Open(opt)) return nullptr;
-    return w;
-  };
+  Hooks().make_window = MakeWindow;
   return true;
 }();
 
 }  // namespace
 
-// For tests and tools that drive a window themselves.
 std::unique_ptr<AppWindow> MakeWindow(Engine& engine, const AppOptions& opt) {
   auto w = std::make_unique<SdlWindow>(engine, opt);
   if (!w->Open(opt)) return nullptr;

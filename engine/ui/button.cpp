@@ -1,35 +1,31 @@
 #include "engine/ui/button.h"
 
+#include <cstring>
+
 #include "engine/core/fields.h"
 #include "engine/core/scene_object.h"
 
 namespace engine::ui {
 
+ListenerKey ClickEvent::KeyOf(Id id) {
+  ListenerKey key;
+  std::memcpy(key.op.data(), &id, sizeof(id));
+  return key;
+}
+
 ClickEvent::Id ClickEvent::Add(std::function<void()> fn) {
   const Id id = next_++;
-  listeners_.emplace_back(id, std::move(fn));
+  Listener<> l;
+  l.key = KeyOf(id);
+  l.fn = fn ? std::move(fn) : [] {};
+  listeners_.Add(std::move(l));
   return id;
 }
 
 bool ClickEvent::Remove(Id id) {
-  for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-    if (it->first == id) {
-      listeners_.erase(it);
-      return true;
-    }
-  return false;
-}
-
-void ClickEvent::Raise() {
-  if (listeners_.empty()) return;
-  // A listener may add or remove listeners (or raise again): iterate over a snapshot.
-  std::vector<std::pair<Id, std::function<void()>>> snapshot;
-  snapshot.swap(raising_);
-  snapshot.assign(listeners_.begin(), listeners_.end());
-  for (auto& [id, fn] : snapshot)
-    if (fn) fn();
-  snapshot.clear();
-  if (raising_.capacity() < snapshot.capacity()) raising_.swap(snapshot);
+  const size_t before = listeners_.Count();
+  listeners_.RemoveKey(KeyOf(id));
+  return listeners_.Count() < before;
 }
 
 void Button::Click() {

@@ -3,26 +3,28 @@
 // click, which calls the listeners in the order they were added.
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 
 namespace engine::ui {
 
-// Click listeners. Raising calls the listeners registered at that moment, in registration order.
+// Click listeners, each known by the id Add gives it. Raising calls the listeners registered at
+// that moment, in registration order.
 class ClickEvent {
  public:
   using Id = uint64_t;
   Id Add(std::function<void()> fn);
   // Removes one listener; false when it is not registered (any more).
   bool Remove(Id id);
-  void Clear() { listeners_.clear(); }
-  size_t Count() const { return listeners_.size(); }
-  void Raise();
+  void Clear() { listeners_.Clear(); }
+  size_t Count() const { return listeners_.Count(); }
+  void Raise() { listeners_.Raise(); }
 
  private:
-  std::vector<std::pair<Id, std::function<void()>>> listeners_;
-  std::vector<std::pair<Id, std::function<void()>>> raising_;  // reused snapshot
+  static ListenerKey KeyOf(Id id);
+
+  Event<> listeners_;
   Id next_ = 1;
 };
 

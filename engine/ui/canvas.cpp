@@ -212,27 +212,30 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
 uint32_t UiSystem::TextureFor(const PixelImage* image) {
   using render::Overlay;
   if (!image) return Overlay::kWhite;
+  auto upload = [image] {
+    return Overlay::CreateTexture(
+        image->width, image->height,
+        image->channels == 1 ? Overlay::Format::R8 : Overlay::Format::RGBA8, image->pixels.data());
+  };
   for (Uploaded& u : textures_) {
     if (u.serial != image->serial) continue;
     if (u.version != image->version) {
-      if (Overlay::TextureSize(u.id) != glm::ivec2(image->width, image->height)) {
-        Overlay::DestroyTexture(u.id);
-        u.id = Overlay::CreateTexture(
-            image->width, image->height,
-            image->channels == 1 ? Overlay::Format::R8 : Overlay::Format::RGBA8,
-            image->pixels.data());
-      } else {
+      // New pixels of the same shape replace the old ones; a new size or format needs a new
+      // texture.
+      if (u.channels == image->channels &&
+          Overlay::TextureSize(u.id) == glm::ivec2(image->width, image->height)) {
         Overlay::UpdateTexture(u.id, image->pixels.data());
+      } else {
+        Overlay::DestroyTexture(u.id);
+        u.id = upload();
+        u.channels = image->channels;
       }
       u.version = image->version;
     }
     return u.id;
   }
-  const auto format = image->channels == 1 ? Overlay::Format::R8 : Overlay::Format::RGBA8;
-  const uint32_t id =
-      Overlay::CreateTexture(image->width, image->height, format, image->pixels.data());
-  textures_.push_back({image->serial, image->version, id});
-  return id;
+  textures_.push_back({image->serial, image->version, upload(), image->channels});
+  return textures_.back().id;
 }
 
 void UiSystem::Render() {

@@ -117,6 +117,7 @@ class UiSystem : public System {
     uint64_t serial;
     uint64_t version;
     uint32_t id;
+    int channels;
   };
   std::vector<Uploaded> textures_;
   std::vector<render::OverlayVertex> triangles_;

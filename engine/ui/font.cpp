@@ -3,11 +3,10 @@
 #include <stb/stb_truetype.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
 namespace engine::ui {
@@ -19,12 +18,12 @@ struct Font::Info {
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path, float pixel_height) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot open the font file");
+  const auto data = Files::ReadText(path);
+  if (!data) throw std::runtime_error(path + ": cannot open the font file");
   std::shared_ptr<Font> f(new Font);
   f->path_ = path;
   f->pixel_height_ = pixel_height;
-  f->ttf_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  f->ttf_.assign(data->begin(), data->end());
   f->info_ = std::make_unique<Info>();
   const int offset = f->ttf_.empty() ? -1 : stbtt_GetFontOffsetForIndex(f->ttf_.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&f->info_->info, f->ttf_.data(), offset))

@@ -77,4 +77,24 @@ TEST_F(AudioTest, APlayCutsTheCueBeforeAndStartsTheNewOneFromTheBeginning) {
   EXPECT_FALSE(src.IsPlaying());
 }
 
+TEST_F(AudioTest, AReopenedDeviceGivesEverySourceAChannelOfItsOwnAgain) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng.SetHeadless(false);
+  auto& before = Make("Before").AddComponent<AudioSource>();
+  before.SetClip(LoadClip("Win"));
+  before.Play();
+  ASSERT_TRUE(device::IsOpen()) << SDL_GetError();
+  device::Close();
+
+  auto& after = Make("After").AddComponent<AudioSource>();
+  after.SetClip(LoadClip("Lose"));
+  after.Play();
+  ASSERT_TRUE(device::IsOpen()) << SDL_GetError();
+  EXPECT_FALSE(before.IsPlaying()) << "its cue went with the old device";
+  before.Stop();
+  EXPECT_TRUE(after.IsPlaying()) << "stopping one source leaves the other's cue alone";
+  before.Play();
+  EXPECT_EQ(Mix_Playing(-1), 2);
+}
+
 }  // namespace

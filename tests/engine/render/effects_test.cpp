@@ -77,6 +77,17 @@ TEST_F(EffectsTest, ParticlesPlayAndStopWithTheirChildren) {
   EXPECT_EQ(a.ParticleCount(), 0u);
 }
 
+TEST_F(EffectsTest, ALoopingSystemFiresItsBurstsInEveryCycle) {
+  auto& p = Make("Sparks").AddComponent<ParticleSystem>();
+  p.Rate = 0.0f;
+  p.Duration = 0.5f;
+  p.Bursts = {{0.0f, 10}, {0.2f, 5}};
+  p.Lifetime = {10.0f, 10.0f};
+  p.Play();
+  Frames(66);  // 1.1 s: the cycles starting at 0, 0.5 and 1.0 s
+  EXPECT_EQ(p.ParticleCount(), 3u * 10u + 2u * 5u);
+}
+
 TEST_F(EffectsTest, ParticleRateAndCapHold) {
   auto& p = Make("Puff").AddComponent<ParticleSystem>();
   p.Rate = 60.0f;

@@ -1,6 +1,7 @@
 // Canvas fitting, rectangle layout, images and text geometry.
 #include <cmath>
 
+#include "engine/render/overlay_internal.h"
 #include "engine/ui/ui.h"
 #include "tests/support/test_support.h"
 
@@ -190,6 +191,29 @@ TEST(FontLoad, ABrokenFileIsNamedInTheError) {
     EXPECT_NE(std::string(e.what()).find("CMakeLists.txt: not a TrueType font"), std::string::npos);
   }
   EXPECT_THROW(Font::Load("/nonexistent/font.ttf"), std::runtime_error);
+}
+
+TEST_F(UiLayoutTest, ATextureThatChangesFormatIsUploadedAnew) {
+  auto mask = std::make_shared<PixelImage>();
+  mask->width = mask->height = 4;
+  mask->channels = 1;
+  mask->pixels.assign(16, 255);
+  CreateElement(root(), "Mask").Owner().AddComponent<Image>().SetTexture(mask);
+  auto uploaded = [&]() -> const render::OverlayTexture& {
+    render::Overlay::ClearQueue();
+    eng.GetSystem<UiSystem>().Render();
+    EXPECT_EQ(render::Overlay::Batches().size(), 1u);
+    return render::OverlayTextures()[render::Overlay::Batches()[0].texture];
+  };
+  EXPECT_EQ(uploaded().format, render::Overlay::Format::R8);
+
+  mask->channels = 4;  // same size, now RGBA
+  mask->pixels.assign(64, 200);
+  ++mask->version;
+  const render::OverlayTexture& now = uploaded();
+  EXPECT_EQ(now.format, render::Overlay::Format::RGBA8);
+  EXPECT_EQ(now.pixels, mask->pixels);
+  render::Overlay::ClearQueue();
 }
 
 TEST_F(UiLayoutTest, SlicedImagesKeepTheirCornersAtAnySize) {
