@@ -29,6 +29,8 @@ namespace {
 
 enum class Shape { Box, Capsule };
 enum class JointKind { None, Hinge, Cone };
+using enum Shape;
+using enum JointKind;
 
 // One body per rig bone, in the bone's own frame (limbs hang along -Y from their joint).
 struct BodyDef {
@@ -44,112 +46,23 @@ struct BodyDef {
 // Hinge angles are positive for a turn about +X that swings the limb backward (a knee bends
 // that way, an elbow the other way). Torso boxes are narrow enough that hanging arms never
 // touch them at rest.
+// clang-format off
 const BodyDef kLayout[rig::kBoneCount] = {
-    /* Hips */ {
-        Shape::Box, {0, 0.02f, 0}, {0.26f, 0.2f, 0.2f}, 0.14f, JointKind::None, {}, 0, 0, 0},
-    /* Spine */
-    {Shape::Box,
-     {0, 0.11f, 0},
-     {0.24f, 0.2f, 0.16f},
-     0.10f,
-     JointKind::Cone,
-     {0, 1, 0},
-     20,
-     20,
-     15},
-    /* Chest */
-    {Shape::Box, {0, 0.14f, 0}, {0.3f, 0.26f, 0.2f}, 0.16f, JointKind::Cone, {0, 1, 0}, 20, 20, 15},
-    /* Head */
-    {Shape::Capsule,
-     {0, 0.13f, 0},
-     {0.11f, 0.26f, 0},
-     0.07f,
-     JointKind::Cone,
-     {0, 1, 0},
-     35,
-     35,
-     35},
-    /* UpperArm.L */
-    {Shape::Capsule,
-     {0, -0.14f, 0},
-     {0.055f, 0.3f, 0},
-     0.04f,
-     JointKind::Cone,
-     {0, -1, 0},
-     80,
-     80,
-     40},
-    /* LowerArm.L */
-    {Shape::Capsule,
-     {0, -0.13f, 0},
-     {0.05f, 0.28f, 0},
-     0.03f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     -140,
-     0,
-     0},
-    /* UpperArm.R */
-    {Shape::Capsule,
-     {0, -0.14f, 0},
-     {0.055f, 0.3f, 0},
-     0.04f,
-     JointKind::Cone,
-     {0, -1, 0},
-     80,
-     80,
-     40},
-    /* LowerArm.R */
-    {Shape::Capsule,
-     {0, -0.13f, 0},
-     {0.05f, 0.28f, 0},
-     0.03f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     -140,
-     0,
-     0},
-    /* UpperLeg.L */
-    {Shape::Capsule,
-     {0, -0.215f, 0},
-     {0.075f, 0.45f, 0},
-     0.11f,
-     JointKind::Cone,
-     {0, -1, 0},
-     50,
-     50,
-     20},
-    /* LowerLeg.L */
-    {Shape::Capsule,
-     {0, -0.225f, 0},
-     {0.065f, 0.45f, 0},
-     0.08f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     0,
-     140,
-     0},
-    /* UpperLeg.R */
-    {Shape::Capsule,
-     {0, -0.215f, 0},
-     {0.075f, 0.45f, 0},
-     0.11f,
-     JointKind::Cone,
-     {0, -1, 0},
-     50,
-     50,
-     20},
-    /* LowerLeg.R */
-    {Shape::Capsule,
-     {0, -0.225f, 0},
-     {0.065f, 0.45f, 0},
-     0.08f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     0,
-     140,
-     0},
+    // shape  centre           size                  mass   joint  axis           a    b   c
+    {Box,     {0, 0.02f, 0},   {0.26f, 0.2f, 0.2f},  0.14f, None,  {},            0,   0,  0}, // Hips
+    {Box,     {0, 0.11f, 0},   {0.24f, 0.2f, 0.16f}, 0.10f, Cone,  {0, 1, 0},    20,  20, 15}, // Spine
+    {Box,     {0, 0.14f, 0},   {0.3f, 0.26f, 0.2f},  0.16f, Cone,  {0, 1, 0},    20,  20, 15}, // Chest
+    {Capsule, {0, 0.13f, 0},   {0.11f, 0.26f, 0},    0.07f, Cone,  {0, 1, 0},    35,  35, 35}, // Head
+    {Capsule, {0, -0.14f, 0},  {0.055f, 0.3f, 0},    0.04f, Cone,  {0, -1, 0},   80,  80, 40}, // UpperArm.L
+    {Capsule, {0, -0.13f, 0},  {0.05f, 0.28f, 0},    0.03f, Hinge, {1, 0, 0},  -140,   0,  0}, // LowerArm.L
+    {Capsule, {0, -0.14f, 0},  {0.055f, 0.3f, 0},    0.04f, Cone,  {0, -1, 0},   80,  80, 40}, // UpperArm.R
+    {Capsule, {0, -0.13f, 0},  {0.05f, 0.28f, 0},    0.03f, Hinge, {1, 0, 0},  -140,   0,  0}, // LowerArm.R
+    {Capsule, {0, -0.215f, 0}, {0.075f, 0.45f, 0},   0.11f, Cone,  {0, -1, 0},   50,  50, 20}, // UpperLeg.L
+    {Capsule, {0, -0.225f, 0}, {0.065f, 0.45f, 0},   0.08f, Hinge, {1, 0, 0},     0, 140,  0}, // LowerLeg.L
+    {Capsule, {0, -0.215f, 0}, {0.075f, 0.45f, 0},   0.11f, Cone,  {0, -1, 0},   50,  50, 20}, // UpperLeg.R
+    {Capsule, {0, -0.225f, 0}, {0.065f, 0.45f, 0},   0.08f, Hinge, {1, 0, 0},     0, 140,  0}, // LowerLeg.R
 };
+// clang-format on
 
 bool IsCore(int bone) {
   return bone == rig::Hips || bone == rig::Spine || bone == rig::Chest;
