@@ -176,18 +176,16 @@ bool ActiveRagdoll::BindBones() {
 // rig's bind pose (at the character's hips) and only then take the animated pose.
 void ActiveRagdoll::LayOutBindPose() {
   SceneObject* root = CharacterRoot();
-  const glm::mat4 base = root ? root->LocalToWorld() : Owner().LocalToWorld();
-  glm::quat base_rot = root ? root->Rotation() : Owner().Rotation();
+  const SceneObject& base = root ? *root : Owner();
+  // The bind pose only offsets the bones, so every body takes the base's rotation.
+  const glm::quat rotation = base.Rotation();
   std::vector<glm::mat4> world(rig::kBoneCount);
-  std::vector<glm::quat> rot(rig::kBoneCount);
-  for (int i = 0; i < rig::kBoneCount; ++i) {
-    const rig::BoneDef& b = rig::kBones[static_cast<size_t>(i)];
-    const glm::mat4 parent = b.parent < 0 ? base : world[static_cast<size_t>(b.parent)];
-    world[static_cast<size_t>(i)] = glm::translate(parent, b.local);
-    rot[static_cast<size_t>(i)] = b.parent < 0 ? base_rot : rot[static_cast<size_t>(b.parent)];
-    if (SceneObject* o =
-            bodies_[static_cast<size_t>(i)] ? &bodies_[static_cast<size_t>(i)]->Owner() : nullptr)
-      o->SetPose(glm::vec3(world[static_cast<size_t>(i)][3]), rot[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < rig::kBoneCount; ++i) {
+    const rig::BoneDef& b = rig::kBones[i];
+    const glm::mat4& parent =
+        b.parent < 0 ? base.LocalToWorld() : world[static_cast<size_t>(b.parent)];
+    world[i] = glm::translate(parent, b.local);
+    if (RigidBody* body = bodies_[i].Get()) body->Owner().SetPose(glm::vec3(world[i][3]), rotation);
   }
   snap_pending_ = true;
   has_history_ = false;
