@@ -1,47 +1,15 @@
 // Tweens at game scale: 1,000 live tweens and 100 live timelines advancing every frame, and a
-// steady churn of short tweens started and discarded. Allocations are counted by replacing the
-// global operator new; the "allocs/frame" counter must stay 0 in steady state.
+// steady churn of short tweens started and discarded. Allocations are counted by the bench
+// allocation counter; the "allocs/frame" counter must stay 0 in steady state.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 #include "engine/tween/tween.h"
-
-namespace {
-uint64_t g_allocations = 0;
-}
-
-// GCC pairs the replaced operators with malloc/free it can see inline and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -94,7 +62,7 @@ struct World {
   }
 };
 
-void Report(benchmark::State& state, uint64_t allocations) {
+void Report(benchmark::State& state, long allocations) {
   state.counters["allocs/frame"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["tweens"] = 1000;
@@ -105,9 +73,9 @@ void Report(benchmark::State& state, uint64_t allocations) {
 void BM_TweenStep(benchmark::State& state) {
   World w;
   engine::TweenSystem& sys = w.eng.GetSystem<engine::TweenSystem>();
-  const uint64_t before = g_allocations;
+  const long before = bench::g_allocs.load();
   for (auto _ : state) sys.Tween(kDt);
-  Report(state, g_allocations - before);
+  Report(state, bench::g_allocs.load() - before);
   state.SetItemsProcessed(state.iterations() * 1100);
 }
 BENCHMARK(BM_TweenStep)->Unit(benchmark::kMicrosecond);
@@ -115,9 +83,9 @@ BENCHMARK(BM_TweenStep)->Unit(benchmark::kMicrosecond);
 // Whole headless frames of that scene (the tween step is most of the work).
 void BM_FrameWithTweens(benchmark::State& state) {
   World w;
-  const uint64_t before = g_allocations;
+  const long before = bench::g_allocs.load();
   for (auto _ : state) w.eng.RunFrame(kDt, {});
-  Report(state, g_allocations - before);
+  Report(state, bench::g_allocs.load() - before);
 }
 BENCHMARK(BM_FrameWithTweens)->Unit(benchmark::kMicrosecond);
 
@@ -136,12 +104,12 @@ void BM_TweenChurn(benchmark::State& state) {
     start_some();
     sys.Tween(kDt);
   }
-  const uint64_t before = g_allocations;
+  const long before = bench::g_allocs.load();
   for (auto _ : state) {
     start_some();
     sys.Tween(kDt);
   }
-  Report(state, g_allocations - before);
+  Report(state, bench::g_allocs.load() - before);
 }
 BENCHMARK(BM_TweenChurn)->Unit(benchmark::kMicrosecond);
 

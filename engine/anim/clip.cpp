@@ -162,16 +162,18 @@ void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& o
   }
 }
 
-void LoadClipFile(const std::string& path, ClipSet& out) {
+nlohmann::json ReadJsonFile(const std::string& path) {
   std::optional<std::string> text = Files::ReadText(path);
   if (!text) throw std::runtime_error(path + ": cannot read the file");
-  nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(*text);
+    return nlohmann::json::parse(*text);
   } catch (const nlohmann::json::parse_error& e) {
     throw std::runtime_error(path + ": not valid JSON: " + e.what());
   }
-  ParseClips(doc, path, out);
+}
+
+void LoadClipFile(const std::string& path, ClipSet& out) {
+  ParseClips(ReadJsonFile(path), path, out);
 }
 
 }  // namespace engine::anim

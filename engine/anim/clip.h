@@ -71,4 +71,8 @@ using ClipSet = std::map<std::string, std::shared_ptr<const Clip>, std::less<>>;
 void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& out);
 void LoadClipFile(const std::string& path, ClipSet& out);
 
+// The JSON document of an animation file; throws std::runtime_error naming the file when it
+// cannot be read or parsed.
+nlohmann::json ReadJsonFile(const std::string& path);
+
 }  // namespace engine::anim

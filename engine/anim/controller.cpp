@@ -4,24 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "engine/platform/files.h"
-
 namespace engine::anim {
 
 namespace {
 
 [[noreturn]] void Fail(const std::string& source, const std::string& what) {
   throw std::runtime_error(source + ": " + what);
-}
-
-nlohmann::json ReadJson(const std::string& path) {
-  std::optional<std::string> text = Files::ReadText(path);
-  if (!text) throw std::runtime_error(path + ": cannot read the file");
-  try {
-    return nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(path + ": not valid JSON: " + e.what());
-  }
 }
 
 }  // namespace
@@ -161,7 +149,7 @@ std::shared_ptr<const Controller> AnimLibrary::GetController(const std::string& 
   for (auto& [n, c] : controllers_)
     if (n == name) return c;
   const std::string path = dir_ + "/anim/" + name + ".controller.json";
-  nlohmann::json doc = ReadJson(path);
+  const nlohmann::json doc = ReadJsonFile(path);
   ClipSet clips;
   if (doc.is_object() && doc.contains("clips")) {
     if (!doc["clips"].is_array()) Fail(path, "\"clips\" must be a list of clip file names");

@@ -23,50 +23,29 @@ PhysicsWorld& MakeWorldOf(const Component& c) {
   return PhysicsWorld::Of(c.GetScene().GetEngine());
 }
 
-// Template fields that go through a setter, so a change reaches the world.
-bool Read(const nlohmann::json& j, float& v) {
-  if (!j.is_number()) return false;
-  v = j.get<float>();
-  return true;
-}
-bool Read(const nlohmann::json& j, bool& v) {
-  if (!j.is_boolean()) return false;
-  v = j.get<bool>();
-  return true;
-}
-bool Read(const nlohmann::json& j, int& v) {
-  if (!j.is_number_integer()) return false;
-  v = j.get<int>();
-  return true;
-}
-bool Read(const nlohmann::json& j, glm::vec3& v) {
-  if (!j.is_array() || j.size() != 3) return false;
-  for (size_t i = 0; i < 3; ++i) {
-    if (!j[i].is_number()) return false;
-    v[static_cast<glm::length_t>(i)] = j[i].get<float>();
-  }
-  return true;
-}
-const char* KindOf(float) {
-  return "float";
-}
-const char* KindOf(bool) {
-  return "bool";
-}
-const char* KindOf(int) {
-  return "int";
-}
-const char* KindOf(const glm::vec3&) {
-  return "vector";
-}
-
+// Template fields that go through a setter, so a change reaches the world. The field's codec
+// reads into a temporary; the setter runs only when it read cleanly.
 template <typename V, typename C, typename F>
 void Prop(TypeBuilder<C>& type, std::string name, F set) {
-  type.Field(std::move(name), KindOf(V{}), [set](C& c, const nlohmann::json& j, FieldContext& ctx) {
-    V v{};
-    if (!Read(j, v)) return ctx.Problem(std::string("expected ") + KindOf(V{}));
-    set(c, v);
-  });
+  type.Field(std::move(name), FieldCodec<V>::kKind,
+             [set](C& c, const nlohmann::json& j, FieldContext& ctx) {
+               struct Checked : FieldContext {
+                 FieldContext& inner;
+                 bool failed = false;
+                 explicit Checked(FieldContext& i) : inner(i) {}
+                 SceneObject* Resolve(const std::string& path) override {
+                   return inner.Resolve(path);
+                 }
+                 void Defer(std::function<void()> fn) override { inner.Defer(std::move(fn)); }
+                 void Problem(const std::string& what) override {
+                   failed = true;
+                   inner.Problem(what);
+                 }
+               } checked(ctx);
+               V v{};
+               FieldCodec<V>::Set(v, j, c.Owner(), checked);
+               if (!checked.failed) set(c, v);
+             });
 }
 
 template <typename C>

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 
+#include "engine/core/guarded.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 
@@ -108,14 +108,6 @@ const TweenPlug* CustomPlug(TweenMix mix) {
   return &kCustomPlug<TweenMix::Lerp>;
 }
 
-void Guard(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(e.what());
-  }
-}
-
 // Runs a slot's update (1) or completion (2) callback. The callback may replace itself through
 // its handle; the replacement is kept aside until the running one returns.
 void RunCallback(TweenSlot& s, unsigned char which) {
@@ -123,7 +115,7 @@ void RunCallback(TweenSlot& s, unsigned char which) {
   if (!f) return;
   const unsigned char outer = s.calling;
   s.calling = which;
-  Guard(f);
+  Guarded(f);
   s.calling = outer;
   if (s.has_pending && outer != which) {
     s.has_pending = false;
@@ -245,12 +237,9 @@ enum class Played { NotYet, Written, Failed };
 // TweenAt with the getter and setter guarded: they may be game code (value tweens). A tween whose
 // access throws is logged and stopped.
 Played PlayAt(TweenSlot& s, double t) {
-  try {
-    return TweenAt(s, t) ? Played::Written : Played::NotYet;
-  } catch (const std::exception& e) {
-    Log::Error(e.what());
-    return Played::Failed;
-  }
+  Played played = Played::Failed;
+  Guarded([&] { played = TweenAt(s, t) ? Played::Written : Played::NotYet; });
+  return played;
 }
 
 float StepSpan(const TweenSlot& c) {
@@ -439,7 +428,7 @@ bool TweenSystem::MoveTo(TweenSlot& tl, float w, uint32_t gen) {
     if (st.placement == Placement::Callback) {
       if (forward && !st.done && st.call) {
         st.done = true;
-        Guard(st.call);
+        Guarded(st.call);
       }
     } else {
       TweenSlot& c = At(st.slot);

@@ -29,6 +29,8 @@ namespace {
 
 enum class Shape { Box, Capsule };
 enum class JointKind { None, Hinge, Cone };
+using enum Shape;
+using enum JointKind;
 
 // One body per rig bone, in the bone's own frame (limbs hang along -Y from their joint).
 struct BodyDef {
@@ -44,112 +46,23 @@ struct BodyDef {
 // Hinge angles are positive for a turn about +X that swings the limb backward (a knee bends
 // that way, an elbow the other way). Torso boxes are narrow enough that hanging arms never
 // touch them at rest.
+// clang-format off
 const BodyDef kLayout[rig::kBoneCount] = {
-    /* Hips */ {
-        Shape::Box, {0, 0.02f, 0}, {0.26f, 0.2f, 0.2f}, 0.14f, JointKind::None, {}, 0, 0, 0},
-    /* Spine */
-    {Shape::Box,
-     {0, 0.11f, 0},
-     {0.24f, 0.2f, 0.16f},
-     0.10f,
-     JointKind::Cone,
-     {0, 1, 0},
-     20,
-     20,
-     15},
-    /* Chest */
-    {Shape::Box, {0, 0.14f, 0}, {0.3f, 0.26f, 0.2f}, 0.16f, JointKind::Cone, {0, 1, 0}, 20, 20, 15},
-    /* Head */
-    {Shape::Capsule,
-     {0, 0.13f, 0},
-     {0.11f, 0.26f, 0},
-     0.07f,
-     JointKind::Cone,
-     {0, 1, 0},
-     35,
-     35,
-     35},
-    /* UpperArm.L */
-    {Shape::Capsule,
-     {0, -0.14f, 0},
-     {0.055f, 0.3f, 0},
-     0.04f,
-     JointKind::Cone,
-     {0, -1, 0},
-     80,
-     80,
-     40},
-    /* LowerArm.L */
-    {Shape::Capsule,
-     {0, -0.13f, 0},
-     {0.05f, 0.28f, 0},
-     0.03f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     -140,
-     0,
-     0},
-    /* UpperArm.R */
-    {Shape::Capsule,
-     {0, -0.14f, 0},
-     {0.055f, 0.3f, 0},
-     0.04f,
-     JointKind::Cone,
-     {0, -1, 0},
-     80,
-     80,
-     40},
-    /* LowerArm.R */
-    {Shape::Capsule,
-     {0, -0.13f, 0},
-     {0.05f, 0.28f, 0},
-     0.03f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     -140,
-     0,
-     0},
-    /* UpperLeg.L */
-    {Shape::Capsule,
-     {0, -0.215f, 0},
-     {0.075f, 0.45f, 0},
-     0.11f,
-     JointKind::Cone,
-     {0, -1, 0},
-     50,
-     50,
-     20},
-    /* LowerLeg.L */
-    {Shape::Capsule,
-     {0, -0.225f, 0},
-     {0.065f, 0.45f, 0},
-     0.08f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     0,
-     140,
-     0},
-    /* UpperLeg.R */
-    {Shape::Capsule,
-     {0, -0.215f, 0},
-     {0.075f, 0.45f, 0},
-     0.11f,
-     JointKind::Cone,
-     {0, -1, 0},
-     50,
-     50,
-     20},
-    /* LowerLeg.R */
-    {Shape::Capsule,
-     {0, -0.225f, 0},
-     {0.065f, 0.45f, 0},
-     0.08f,
-     JointKind::Hinge,
-     {1, 0, 0},
-     0,
-     140,
-     0},
+    // shape  centre           size                  mass   joint  axis           a    b   c
+    {Box,     {0, 0.02f, 0},   {0.26f, 0.2f, 0.2f},  0.14f, None,  {},            0,   0,  0}, // Hips
+    {Box,     {0, 0.11f, 0},   {0.24f, 0.2f, 0.16f}, 0.10f, Cone,  {0, 1, 0},    20,  20, 15}, // Spine
+    {Box,     {0, 0.14f, 0},   {0.3f, 0.26f, 0.2f},  0.16f, Cone,  {0, 1, 0},    20,  20, 15}, // Chest
+    {Capsule, {0, 0.13f, 0},   {0.11f, 0.26f, 0},    0.07f, Cone,  {0, 1, 0},    35,  35, 35}, // Head
+    {Capsule, {0, -0.14f, 0},  {0.055f, 0.3f, 0},    0.04f, Cone,  {0, -1, 0},   80,  80, 40}, // UpperArm.L
+    {Capsule, {0, -0.13f, 0},  {0.05f, 0.28f, 0},    0.03f, Hinge, {1, 0, 0},  -140,   0,  0}, // LowerArm.L
+    {Capsule, {0, -0.14f, 0},  {0.055f, 0.3f, 0},    0.04f, Cone,  {0, -1, 0},   80,  80, 40}, // UpperArm.R
+    {Capsule, {0, -0.13f, 0},  {0.05f, 0.28f, 0},    0.03f, Hinge, {1, 0, 0},  -140,   0,  0}, // LowerArm.R
+    {Capsule, {0, -0.215f, 0}, {0.075f, 0.45f, 0},   0.11f, Cone,  {0, -1, 0},   50,  50, 20}, // UpperLeg.L
+    {Capsule, {0, -0.225f, 0}, {0.065f, 0.45f, 0},   0.08f, Hinge, {1, 0, 0},     0, 140,  0}, // LowerLeg.L
+    {Capsule, {0, -0.215f, 0}, {0.075f, 0.45f, 0},   0.11f, Cone,  {0, -1, 0},   50,  50, 20}, // UpperLeg.R
+    {Capsule, {0, -0.225f, 0}, {0.065f, 0.45f, 0},   0.08f, Hinge, {1, 0, 0},     0, 140,  0}, // LowerLeg.R
 };
+// clang-format on
 
 bool IsCore(int bone) {
   return bone == rig::Hips || bone == rig::Spine || bone == rig::Chest;
@@ -263,18 +176,16 @@ bool ActiveRagdoll::BindBones() {
 // rig's bind pose (at the character's hips) and only then take the animated pose.
 void ActiveRagdoll::LayOutBindPose() {
   SceneObject* root = CharacterRoot();
-  const glm::mat4 base = root ? root->LocalToWorld() : Owner().LocalToWorld();
-  glm::quat base_rot = root ? root->Rotation() : Owner().Rotation();
+  const SceneObject& base = root ? *root : Owner();
+  // The bind pose only offsets the bones, so every body takes the base's rotation.
+  const glm::quat rotation = base.Rotation();
   std::vector<glm::mat4> world(rig::kBoneCount);
-  std::vector<glm::quat> rot(rig::kBoneCount);
-  for (int i = 0; i < rig::kBoneCount; ++i) {
-    const rig::BoneDef& b = rig::kBones[static_cast<size_t>(i)];
-    const glm::mat4 parent = b.parent < 0 ? base : world[static_cast<size_t>(b.parent)];
-    world[static_cast<size_t>(i)] = glm::translate(parent, b.local);
-    rot[static_cast<size_t>(i)] = b.parent < 0 ? base_rot : rot[static_cast<size_t>(b.parent)];
-    if (SceneObject* o =
-            bodies_[static_cast<size_t>(i)] ? &bodies_[static_cast<size_t>(i)]->Owner() : nullptr)
-      o->SetPose(glm::vec3(world[static_cast<size_t>(i)][3]), rot[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < rig::kBoneCount; ++i) {
+    const rig::BoneDef& b = rig::kBones[i];
+    const glm::mat4& parent =
+        b.parent < 0 ? base.LocalToWorld() : world[static_cast<size_t>(b.parent)];
+    world[i] = glm::translate(parent, b.local);
+    if (RigidBody* body = bodies_[i].Get()) body->Owner().SetPose(glm::vec3(world[i][3]), rotation);
   }
   snap_pending_ = true;
   has_history_ = false;

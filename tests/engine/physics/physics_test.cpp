@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "tests/support/test_support.h"
@@ -536,6 +540,47 @@ TEST_F(PhysicsTest, BodyWithOnlyATriggerMovesAndItsTriggerRidesAlong) {
   EXPECT_NEAR(shot.Position().z, 10.0f, 1e-3f);  // flew straight through the wall
   EXPECT_EQ(Of("Shot"), (Strings{"Shot enter:Wall", "Shot exit:Wall"}));
   EXPECT_EQ(Of("Wall"), (Strings{"Wall enter:Shot", "Wall exit:Shot"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Template fields go through the setters; a bad value is reported and changes nothing, not even
+// the part of a vector that read before the fault.
+TEST_F(PhysicsTest, BadTemplateFieldsAreReportedAndLeaveTheSettingAlone) {
+  struct Context : FieldContext {
+    std::vector<std::string> problems;
+    SceneObject* Resolve(const std::string&) override { return nullptr; }
+    void Defer(std::function<void()>) override {}
+    void Problem(const std::string& what) override { problems.push_back(what); }
+  } ctx;
+  SceneObject& o = Make("Crate");
+  auto& box = o.AddComponent<BoxCollider>();
+  auto& body = o.AddComponent<RigidBody>();
+  const ComponentType* box_type = ComponentRegistry::Get().Find("BoxCollider");
+  const ComponentType* body_type = ComponentRegistry::Get().Find("RigidBody");
+  ASSERT_TRUE(box_type && body_type);
+  auto set = [&](const ComponentType* t, Component& c, const char* field, const char* json) {
+    t->FindField(field)->set(c, nlohmann::json::parse(json), ctx);
+  };
+
+  set(box_type, box, "Size", "[2, 3, 4]");
+  set(body_type, body, "Mass", "5");
+  EXPECT_TRUE(ctx.problems.empty());
+  EXPECT_EQ(box.Size(), glm::vec3(2, 3, 4));
+  EXPECT_EQ(body.Mass(), 5.0f);
+
+  set(box_type, box, "Size", "[7, \"x\", 9]");
+  set(box_type, box, "Size", "[7, 8]");
+  set(box_type, box, "IsTrigger", "1");
+  set(body_type, body, "Mass", "\"heavy\"");
+  set(body_type, body, "IsKinematic", "0");
+  EXPECT_EQ(ctx.problems.size(), 5u);
+  EXPECT_EQ(box.Size(), glm::vec3(2, 3, 4));
+  EXPECT_FALSE(box.IsTrigger());
+  EXPECT_EQ(body.Mass(), 5.0f);
+  EXPECT_FALSE(body.IsKinematic());
 }
 
 }  // namespace
