@@ -7,6 +7,7 @@
 
 #include "engine/anim/skeleton.h"
 #include "engine/core/fields.h"
+#include "engine/core/guarded.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -337,7 +338,7 @@ void AnimationSystem::Animate(float dt) {
       }
     }
   for (size_t i = 0; i < after_.size(); ++i)
-    if (anim::AfterAnimation* r = after_[i]) r->AfterAnimate(dt);
+    if (anim::AfterAnimation* r = after_[i]) Guarded([&] { r->AfterAnimate(dt); });
   if (!holes_) return;
   holes_ = false;
   size_t w = 0;

@@ -48,7 +48,8 @@ void Image::Populate(VertexList& vh) {
   const RectTransform* rt = Rect();
   if (!rt) return;
   const ui::Rect r = rt->LocalRect();
-  if (type_ == Type::Simple && texture_ && slice_border_ > 0.0f && slice_texture_border_ > 0.0f) {
+  if (type_ == Type::Simple && texture_ && texture_->width > 0 && texture_->height > 0 &&
+      slice_border_ > 0.0f && slice_texture_border_ > 0.0f) {
     // Three columns and rows: fixed corners, stretched edges and middle.
     const float b = std::min({slice_border_, r.size.x * 0.5f, r.size.y * 0.5f});
     const glm::vec2 tb(slice_texture_border_ / static_cast<float>(texture_->width),
