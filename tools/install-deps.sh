@@ -29,4 +29,4 @@ echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null
 # shellcheck disable=SC2086
-$cmd >/dev/null
+$cmd >/dev/null 2> >(grep -v '^debconf: delaying package configuration' >&2)
