@@ -19,7 +19,7 @@ namespace engine {
 class System {
  public:
   virtual ~System() = default;
-  virtual void AfterInput() {}               // step 1, once the frame's input is sampled (UI clicks)
+  virtual void AfterInput() {}  // step 1, once the frame's input is sampled (UI clicks)
   virtual void FixedStep(float /*step*/) {}  // step 2: physics and contact dispatch
   virtual void Tween(float /*dt*/) {}        // step 6: tweens and timelines
   virtual void Animate(float /*dt*/) {}      // step 6, after the tweens: animators, particles
