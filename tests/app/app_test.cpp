@@ -63,6 +63,14 @@ TEST_F(App, HeadlessRunPrintsItsSummaryLast) {
   EXPECT_DOUBLE_EQ(r.summary["time_scale"].get<double>(), 1.0);
   for (const char* key : {"game_state", "level", "runner", "visible", "warnings"})
     EXPECT_TRUE(r.summary.contains(key)) << key;
+
+  // An empty scene runs just as well.
+  GameRun empty =
+      Game("--headless --frames 600 --scene " + File("empty.json", R"({"name": "Empty"})"));
+  ASSERT_EQ(empty.code, 0) << empty.err;
+  EXPECT_EQ(empty.summary["frames"], 600);
+  EXPECT_EQ(empty.summary["errors"], 0);
+  EXPECT_TRUE(empty.summary["level"].is_null());
 }
 
 TEST_F(App, UsageAndScriptErrorsExitWithTwoAndNameTheProblem) {
