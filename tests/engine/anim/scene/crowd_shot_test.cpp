@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
@@ -65,35 +66,63 @@ double Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, 
 
 }  // namespace
 
-TEST(CrowdShotTest, IdleCrowdHitFlyAndRagdollAreDrawn) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Log::SetConsole(false);
-  EngineConfig cfg;
-  cfg.headless = false;
-  cfg.screen_width = kW;
-  cfg.screen_height = kH;
-  Engine eng(cfg);
-  AppOptions opt;
-  opt.screen_width = kW;
-  opt.screen_height = kH;
-  opt.screen_given = true;
-  auto window = render::MakeWindow(eng, opt);
-  if (!window) GTEST_SKIP() << "no GL context here";
-  Scene& s = eng.GetScene();
+// A windowed engine through SDL's offscreen driver, with a camera, the sun and a stretch of
+// track: the stage both pictures share.
+class CrowdShotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Log::SetConsole(false);
+    EngineConfig cfg;
+    cfg.headless = false;
+    cfg.screen_width = kW;
+    cfg.screen_height = kH;
+    eng = std::make_unique<Engine>(cfg);
+    AppOptions opt;
+    opt.screen_width = kW;
+    opt.screen_height = kH;
+    opt.screen_given = true;
+    window = render::MakeWindow(*eng, opt);
+  }
+  void TearDown() override {
+    window.reset();
+    eng.reset();
+    Log::SetConsole(true);
+  }
+  void Stage(glm::vec3 camera, glm::vec3 look_at) {
+    Scene& s = eng->GetScene();
+    auto& cam_obj = s.CreateObject("Main Camera");
+    cam_obj.SetTag("MainCamera");
+    cam_obj.AddComponent<render::Camera>().SetFieldOfView(60.0f);
+    cam_obj.SetPosition(camera);
+    cam_obj.FaceTowards(look_at);
+    auto& sun = s.CreateObject("Sun");
+    sun.SetEulerAngles({50.0f, -30.0f, 0.0f});
+    sun.AddComponent<render::DirectionalLight>();
+    auto& track = s.CreateObject("Track");
+    track.SetPosition({0, 0, -10});
+    auto& mr = track.AddComponent<render::MeshRenderer>();
+    mr.SetMesh(render::GetMesh("Track(60,16)"));
+    mr.SetMaterials({render::LoadMaterial("Props"), render::LoadMaterial("Props")});
+  }
+  void Frame(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      InputFrame in;
+      bool quit = false;
+      window->Pump(in, quit);
+      eng->RunFrame(1.0 / 60.0, in);
+      window->Present();
+    }
+  }
+  std::unique_ptr<Engine> eng;
+  std::unique_ptr<AppWindow> window;
+};
 
-  auto& cam_obj = s.CreateObject("Main Camera");
-  cam_obj.SetTag("MainCamera");
-  cam_obj.AddComponent<render::Camera>().SetFieldOfView(60.0f);
-  cam_obj.SetPosition({0, 4.2f, -5.0f});
-  cam_obj.FaceTowards({0, 0.6f, 5.0f});
-  auto& sun = s.CreateObject("Sun");
-  sun.SetEulerAngles({50.0f, -30.0f, 0.0f});
-  sun.AddComponent<render::DirectionalLight>();
-  auto& track = s.CreateObject("Track");
-  track.SetPosition({0, 0, -10});
-  auto& mr = track.AddComponent<render::MeshRenderer>();
-  mr.SetMesh(render::GetMesh("Track(60,16)"));
-  mr.SetMaterials({render::LoadMaterial("Props"), render::LoadMaterial("Props")});
+TEST_F(CrowdShotTest, IdleCrowdHitFlyAndRagdollAreDrawn) {
+  if (!window) GTEST_SKIP() << "no GL context here";
+  Stage({0, 4.2f, -5.0f}, {0, 0.6f, 5.0f});
+  Engine& e = *eng;
+  Scene& s = e.GetScene();
   auto& floor = s.CreateObject("Floor");
   floor.SetPosition({0, -0.5f, 0});
   floor.AddComponent<BoxCollider>().SetSize({16, 1, 80});
@@ -112,32 +141,23 @@ TEST(CrowdShotTest, IdleCrowdHitFlyAndRagdollAreDrawn) {
   Member flyer = MakeMember(s, {-2.2f, 0, 3.4f}, 200.0f, "Red");
   Member dead = MakeMember(s, {1.4f, 0, 2.2f}, 150.0f, "Blue");
 
-  auto frame = [&](int n) {
-    for (int i = 0; i < n; ++i) {
-      InputFrame in;
-      bool quit = false;
-      window->Pump(in, quit);
-      eng.RunFrame(1.0 / 60.0, in);
-      window->Present();
-    }
-  };
-  frame(5);
+  Frame(5);
   dead.ragdoll->Owner().SetActive(true);
   dead.ragdoll->SetState(RagdollState::Dead);
-  frame(2);
+  Frame(2);
   dead.ragdoll->Chest()->AddForce({0, 1500, 4500});  // knocked back onto the track
-  frame(80);
+  Frame(80);
   flyer.animator->SetTrigger("HitFly");
   // Mid flight: up and back along a short arc while the hit animation plays.
   for (int i = 0; i < 36; ++i) {
     const float t = static_cast<float>(i) / 60.0f;
     flyer.root->SetPosition({-2.2f - 0.8f * t, 2.8f * t - 3.0f * t * t, 3.4f + 2.0f * t});
-    frame(1);
+    Frame(1);
   }
   EXPECT_EQ(flyer.animator->CurrentState(), "HitFly");
   EXPECT_LT(dead.ragdoll->Core()->Owner().Position().y, 0.5f);  // lying down
 
-  auto& rs = render::RenderSystem::Of(eng);
+  auto& rs = render::RenderSystem::Of(e);
   std::vector<uint8_t> with, without;
   int w = 0, h = 0;
   ASSERT_TRUE(rs.ReadPixels(with, w, h));
@@ -149,7 +169,7 @@ TEST(CrowdShotTest, IdleCrowdHitFlyAndRagdollAreDrawn) {
   std::printf("crowd shot: %s\n", path.c_str());
 
   // Where the featured characters stand on screen, then the same view without them.
-  auto* cam = render::Camera::Main(eng);
+  auto* cam = render::Camera::Main(e);
   const glm::vec2 at_flyer(
       cam->WorldToScreenPoint(anim::FindDescendant(*flyer.body, "Chest")->Position()));
   const glm::vec2 at_dead(
@@ -157,46 +177,22 @@ TEST(CrowdShotTest, IdleCrowdHitFlyAndRagdollAreDrawn) {
   const glm::vec2 at_idle(
       cam->WorldToScreenPoint(anim::FindDescendant(*crowd[1].body, "Chest")->Position()));
   for (Member* m : {&flyer, &dead, &crowd[1]}) m->root->SetActive(false);
-  eng.GetClock().SetTimeScale(0.0f);
-  frame(1);
+  e.GetClock().SetTimeScale(0.0f);
+  Frame(1);
   ASSERT_TRUE(rs.ReadPixels(without, w, h));
   EXPECT_GT(Difference(with, without, at_flyer), 12.0) << "the flying member is not drawn";
   EXPECT_GT(Difference(with, without, at_dead), 12.0) << "the ragdoll is not drawn";
   EXPECT_GT(Difference(with, without, at_idle), 12.0) << "the idle member is not drawn";
-  Log::SetConsole(true);
 }
 
 // Every clip of the game in one picture (TS_ANIM_LINEUP, or anim_lineup.png in the temporary
 // folder), front row: idle, run, rescue pose, crowd walk; back row: girl idle, wave, fall and
 // hit-fly. Each character must be drawn.
-TEST(CrowdShotTest, EveryClipInALineup) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Log::SetConsole(false);
-  EngineConfig cfg;
-  cfg.headless = false;
-  cfg.screen_width = kW;
-  cfg.screen_height = kH;
-  Engine eng(cfg);
-  AppOptions opt;
-  opt.screen_width = kW;
-  opt.screen_height = kH;
-  opt.screen_given = true;
-  auto window = render::MakeWindow(eng, opt);
+TEST_F(CrowdShotTest, EveryClipInALineup) {
   if (!window) GTEST_SKIP() << "no GL context here";
-  Scene& s = eng.GetScene();
-  auto& cam_obj = s.CreateObject("Main Camera");
-  cam_obj.SetTag("MainCamera");
-  cam_obj.AddComponent<render::Camera>().SetFieldOfView(60.0f);
-  cam_obj.SetPosition({0, 3.0f, -8.5f});
-  cam_obj.FaceTowards({0, 0.9f, 1.3f});
-  auto& sun = s.CreateObject("Sun");
-  sun.SetEulerAngles({50.0f, -30.0f, 0.0f});
-  sun.AddComponent<render::DirectionalLight>();
-  auto& track = s.CreateObject("Track");
-  track.SetPosition({0, 0, -10});
-  auto& mr = track.AddComponent<render::MeshRenderer>();
-  mr.SetMesh(render::GetMesh("Track(60,16)"));
-  mr.SetMaterials({render::LoadMaterial("Props"), render::LoadMaterial("Props")});
+  Stage({0, 3.0f, -8.5f}, {0, 0.9f, 1.3f});
+  Engine& e = *eng;
+  Scene& s = e.GetScene();
 
   struct Pose {
     const char* controller;
@@ -223,16 +219,9 @@ TEST(CrowdShotTest, EveryClipInALineup) {
     a.SetSpeed(0.0f);  // held at that moment
     chests.push_back(anim::FindDescendant(o, "Chest"));
   }
-  auto frame = [&] {
-    InputFrame in;
-    bool quit = false;
-    window->Pump(in, quit);
-    eng.RunFrame(1.0 / 60.0, in);
-    window->Present();
-  };
-  frame();
-  frame();
-  auto& rs = render::RenderSystem::Of(eng);
+  Frame();
+  Frame();
+  auto& rs = render::RenderSystem::Of(e);
   std::vector<uint8_t> with, without;
   int w = 0, h = 0;
   ASSERT_TRUE(rs.ReadPixels(with, w, h));
@@ -241,12 +230,11 @@ TEST(CrowdShotTest, EveryClipInALineup) {
       env ? env : (std::filesystem::temp_directory_path() / "anim_lineup.png").string();
   EXPECT_TRUE(window->SaveScreenshot(path));
   std::vector<glm::vec2> at;
-  auto* cam = render::Camera::Main(eng);
+  auto* cam = render::Camera::Main(e);
   for (SceneObject* c : chests) at.emplace_back(cam->WorldToScreenPoint(c->Position()));
   for (SceneObject* c : chests) c->Parent()->Parent()->Parent()->SetActive(false);  // the roots
-  frame();
+  Frame();
   ASSERT_TRUE(rs.ReadPixels(without, w, h));
   for (size_t i = 0; i < at.size(); ++i)
     EXPECT_GT(Difference(with, without, at[i]), 12.0) << poses[i].state << " is not drawn";
-  Log::SetConsole(true);
 }
