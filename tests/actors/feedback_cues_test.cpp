@@ -3,11 +3,11 @@
 // refresh listener leaving with a manager that lives in a level.
 #include <SDL_mixer.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "actors/qo_audio_manager.h"
 #include "actors/ui_ef_manager.h"
@@ -114,8 +114,8 @@ class ConfettiTest : public ::testing::Test {
     engine::Log::SetConsole(true);
     std::filesystem::remove_all(dir);
   }
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("ts_confetti_" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("ts_confetti_" + std::to_string(::getpid()));
   Engine eng{[this] {
     EngineConfig c;
     c.assets_dir = dir.string();
