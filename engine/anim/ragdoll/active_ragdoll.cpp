@@ -8,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
 
@@ -206,6 +207,13 @@ void ActiveRagdoll::SetState(RagdollState s) {
   state_ = s;
   if (!built_) return;  // Created applies it
   if (before != s) ApplyState();
+  // Just switched on and dead at once (the runner's death): the bodies join the world and take
+  // the animated pose now rather than after the next physics step, so a push given right after
+  // this call acts on the posed bodies and is not overwritten by the snap.
+  if (state_ == RagdollState::Dead && snap_pending_ && IsActiveAndEnabled() && BindBones()) {
+    PhysicsWorld::Of(Owner().GetScene().GetEngine()).Flush();  // the waiting bodies join now
+    if (AllInWorld()) SnapToBones();
+  }
 }
 
 void ActiveRagdoll::ApplyState() {
