@@ -1,6 +1,19 @@
 #include "levelflow/main_scene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "actors/actor.h"
+#include "actors/move_no_head_back.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
@@ -23,14 +36,73 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
 }
 
 namespace {
+
+glm::vec3 Rounded(const glm::vec3& v) {
+  auto r = [](float f) { return std::round(f * 1000.0f) / 1000.0f; };
+  return {r(v.x), r(v.y), r(v.z)};
+}
+nlohmann::json Vec(const glm::vec3& v) {
+  const glm::vec3 r = Rounded(v);
+  return nlohmann::json::array({r.x, r.y, r.z});
+}
+
+// The game's widgets and panels by their registered names; with any element that carries a
+// button they make up the summary's "visible".
+bool IsGameWidget(std::string_view type) {
+  static constexpr std::string_view kWidgets[] = {"TapToStart", "ReGameBTN", "LevelNumberCUR",
+                                                  "WinUI",      "FailUI",    "CUR_ProgressBar"};
+  return std::find(std::begin(kWidgets), std::end(kWidgets), type) != std::end(kWidgets);
+}
+
+void ShownElements(const engine::SceneObject& o, nlohmann::json& out) {
+  if (!o.ActiveInHierarchy()) return;
+  bool counts = false;
+  for (const auto& c : o.Components())
+    if (c->Alive() &&
+        (dynamic_cast<const engine::ui::Button*>(c.get()) || IsGameWidget(c->TypeName())))
+      counts = true;
+  if (counts) out.push_back(o.Name());
+  for (const engine::SceneObject* ch : o.Children()) ShownElements(*ch, out);
+}
+
+}  // namespace
+
+void FillSummary(engine::Engine& e, nlohmann::json& summary) {
+  engine::Scene& scene = e.GetScene();
+  summary["game_state"] = GameStateName(GameManager::GameState);
+  if (LevelController* lc = scene.FindFirstActive<LevelController>())
+    summary["level"] = lc->CurrentLevelNum;
+
+  // Looked for quietly: a scene without a runner is no error here.
+  if (Move_NoHeadBack* runner = scene.FindFirstActive<Move_NoHeadBack>()) {
+    nlohmann::json r;
+    r["position"] = Vec(runner->Owner().Position());
+    r["status"] = ActorStatusName(runner->Status());
+    const Actor* colour = runner->Owner().GetComponent<Actor>();
+    r["colour"] = colour ? nlohmann::json(NpcTypeName(colour->Type)) : nlohmann::json(nullptr);
+    summary["runner"] = r;
+  } else {
+    summary["runner"] = nullptr;
+  }
+
+  nlohmann::json visible = nlohmann::json::array();
+  if (auto* ui = e.FindSystem<engine::ui::UiSystem>())
+    for (engine::ui::Canvas* c : ui->Canvases()) ShownElements(c->Owner(), visible);
+  summary["visible"] = visible;
+
+  if (engine::render::Camera* cam = engine::render::Camera::Main(e)) {
+    summary["camera"] = {{"position", Vec(cam->Owner().Position())},
+                         {"fov", std::round(cam->FieldOfView() * 1000.0f) / 1000.0f}};
+  } else {
+    summary["camera"] = nullptr;
+  }
+}
+
+namespace {
 const bool registered = [] {
   engine::Hooks().setup.push_back(
       [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
-  engine::Hooks().summary.push_back([](engine::Engine& e, nlohmann::json& summary) {
-    summary["game_state"] = GameStateName(GameManager::GameState);
-    if (LevelController* lc = e.GetScene().FindFirstActive<LevelController>())
-      summary["level"] = lc->CurrentLevelNum;
-  });
+  engine::Hooks().summary.push_back(&FillSummary);
   return true;
 }();
 }  // namespace

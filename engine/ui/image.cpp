@@ -139,9 +139,20 @@ TS_REGISTER_COMPONENT(Image) {
                im.SetFillMethod(j.get<bool>() ? Image::FillMethod::Vertical
                                               : Image::FillMethod::Horizontal);
              })
-      .Field("FillAmount", "float", [](Image& im, const J& j, FieldContext& c) {
-        if (!j.is_number()) return c.Problem("expected float");
-        im.SetFillAmount(j.get<float>());
+      .Field("FillAmount", "float",
+             [](Image& im, const J& j, FieldContext& c) {
+               if (!j.is_number()) return c.Problem("expected float");
+               im.SetFillAmount(j.get<float>());
+             })
+      // Rounded corners of this radius in local units (half the size: a circle or a pill);
+      // 0 leaves the image square.
+      .Field("Corner", "float", [](Image& im, const J& j, FieldContext& c) {
+        if (!j.is_number() || j.get<float>() < 0.0f) return c.Problem("expected a float >= 0");
+        const float radius = j.get<float>();
+        if (radius == 0.0f) return;
+        static const std::shared_ptr<const PixelImage> round = RoundedRectTexture(128, 64.0f);
+        im.SetTexture(round);
+        im.SetSliced(64.0f, radius);
       });
 }
 
