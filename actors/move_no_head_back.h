@@ -48,6 +48,7 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
   void OnEndMove(C_InputData& _Data);
 
   engine::SceneObject* GetBackLine() const { return BackLine.Get(); }
+  void SetBackLine(engine::SceneObject* line) { BackLine = engine::Ref<engine::SceneObject>(line); }
   engine::SceneObject* GetSavePos() const { return SavePos.Get(); }
   engine::SceneObject* GetEndPos() const { return EndPos.Get(); }
 

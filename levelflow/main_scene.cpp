@@ -37,13 +37,12 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
 
 namespace {
 
-glm::vec3 Rounded(const glm::vec3& v) {
-  auto r = [](float f) { return std::round(f * 1000.0f) / 1000.0f; };
-  return {r(v.x), r(v.y), r(v.z)};
+// Millimetres are enough for the summary, and keep its numbers short.
+double Rounded(float f) {
+  return std::round(static_cast<double>(f) * 1000.0) / 1000.0;
 }
 nlohmann::json Vec(const glm::vec3& v) {
-  const glm::vec3 r = Rounded(v);
-  return nlohmann::json::array({r.x, r.y, r.z});
+  return nlohmann::json::array({Rounded(v.x), Rounded(v.y), Rounded(v.z)});
 }
 
 // The game's widgets and panels by their registered names; with any element that carries a
@@ -92,7 +91,7 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
 
   if (engine::render::Camera* cam = engine::render::Camera::Main(e)) {
     summary["camera"] = {{"position", Vec(cam->Owner().Position())},
-                         {"fov", std::round(cam->FieldOfView() * 1000.0f) / 1000.0f}};
+                         {"fov", Rounded(cam->FieldOfView())}};
   } else {
     summary["camera"] = nullptr;
   }
