@@ -25,6 +25,8 @@ void GameManager::Destroyed() {
 void GameManager::OnLevelRefresh() {
   QoInput::SetCanInput(false);
   GameState = ::GameState::BeforeStart;
+  // A reload from the retry button would otherwise leave it on the start screen.
+  if (ReGameBTN::Instance) ReGameBTN::Hide();
   TapToStart::CallTapToStart(OnTap());
 }
 

@@ -152,6 +152,7 @@ TEST_F(StartSequence, TheRetryButtonReloadsAndTheCaptionCountsOnlyNextLevels) {
   EXPECT_EQ(GameManager::GameState, GameState::BeforeStart);
   EXPECT_FALSE(QoInput::CanInput());
   EXPECT_TRUE(Widget("TapToStart").ActiveSelf());
+  EXPECT_FALSE(Widget("ReGameBTN").ActiveSelf());
   EXPECT_EQ(Runner()->Owner().Position(), glm::vec3(0.0f));  // a fresh runner
   EXPECT_EQ(LevelController::Instance()->CurrentLevelNum, 1);
 
