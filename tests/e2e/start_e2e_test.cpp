@@ -142,4 +142,14 @@ TEST_F(StartE2E, ALevelWithoutAStartGirlReportsItAndStillStartsTheRun) {
   EXPECT_NE(log.find("StartGirl is null!!!"), std::string::npos) << log;
 }
 
+TEST_F(StartE2E, ASceneWithoutRunnerOrCameraSummarisesThemAsNull) {
+  std::ofstream(dir / "scene.json") << R"({ "name": "Empty", "children": [
+    { "name": "Canvas", "components": { "RectTransform": {}, "Canvas": {} } } ] })";
+  nlohmann::json s = Run(5, "# nothing\n", "--scene " + (dir / "scene.json").string());
+  EXPECT_TRUE(s["runner"].is_null());
+  EXPECT_TRUE(s["camera"].is_null());
+  EXPECT_EQ(s["visible"], nlohmann::json::array());
+  EXPECT_EQ(s["errors"], 0) << log;
+}
+
 }  // namespace
