@@ -9,6 +9,7 @@
 
 #include "actors/move_no_head_back.h"
 #include "camera/camera_move.h"
+#include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/assets/template.h"
 #include "engine/core/scene.h"
@@ -33,8 +34,9 @@ using engine::SceneObject;
 // A level: a runner (with its ragdoll object), the camera rig and the start girl.
 constexpr const char* kLevel = R"({ "name": "L", "children": [
   { "name": "Runner", "components": { "Move_NoHeadBack": { "ActorPM": "Ragdoll",
-        "BackLine": "../Rig/Cam/BackLine" } },
-    "children": [ { "name": "Ragdoll", "components": { "ActiveRagdoll": {} } } ] },
+        "BackLine": "../Rig/Cam/BackLine", "Animator": "Body" } },
+    "children": [ { "name": "Body", "components": { "Animator": { "Controller": "runner" } } },
+                  { "name": "Ragdoll", "components": { "ActiveRagdoll": {} } } ] },
   { "name": "Rig", "children": [ { "name": "Cam", "position": [0, 6, -6],
       "components": { "CameraMove": { "GO_SBPos": "../../SB", "LookAtSB": "../../Girl" } },
       "children": [ { "name": "BackLine", "position": [0, 0, 0] } ] } ] },
@@ -64,6 +66,7 @@ class StartSequence : public ::testing::Test {
     char tmpl[] = "/tmp/ts_start_XXXXXX";
     dir = mkdtemp(tmpl);
     fs::create_directories(dir + "/assets/levels");
+    fs::copy(fs::path(TS_SOURCE_DIR) / "assets/anim", dir + "/assets/anim");
     for (int n : {1, 2})
       std::ofstream(dir + "/assets/levels/LEVEL" + std::to_string(n) + ".json") << kLevel;
     std::ofstream(dir + "/main.json") << kMain;
@@ -110,6 +113,7 @@ TEST_F(StartSequence, FromThePlacedLevelThroughTheOpeningShotToTheRun) {
   EXPECT_TRUE(Widget("TapToStart").ActiveSelf());
   EXPECT_FALSE(Widget("ReGameBTN").ActiveSelf());
 
+  EXPECT_FALSE(Runner()->Anim->GetBool("IsRun"));
   Widget("TapToStart").GetComponent<engine::ui::Button>()->Click();
   // The run begins about 2.7 s of game time after the tap; until then nothing is on.
   int frames = 0;
@@ -124,6 +128,7 @@ TEST_F(StartSequence, FromThePlacedLevelThroughTheOpeningShotToTheRun) {
   EXPECT_EQ(CameraMove::Speed, 5.0f * 1.2f);
   EXPECT_TRUE(QoInput::CanInput());
   EXPECT_EQ(runner->Status(), ActorStatus::Run);
+  EXPECT_TRUE(runner->Anim->GetBool("IsRun"));
   EXPECT_FALSE(runner->ActorPM->Owner().ActiveSelf());
   EXPECT_TRUE(Widget("ReGameBTN").ActiveSelf());
   EXPECT_FALSE(Widget("TapToStart").ActiveSelf());
