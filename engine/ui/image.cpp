@@ -144,14 +144,15 @@ TS_REGISTER_COMPONENT(Image) {
                if (!j.is_number()) return c.Problem("expected float");
                im.SetFillAmount(j.get<float>());
              })
-      // A rounded rectangle: the shared white rounded texture, nine-sliced so the corners keep
-      // this radius (in local units) at any size.
+      // Rounded corners of this radius in local units (half the size: a circle or a pill);
+      // 0 leaves the image square.
       .Field("Corner", "float", [](Image& im, const J& j, FieldContext& c) {
-        if (!j.is_number() || j.get<float>() < 0.0f)
-          return c.Problem("expected a corner radius >= 0");
-        static const std::shared_ptr<const PixelImage> rounded = RoundedRectTexture(128, 32);
-        im.SetTexture(rounded);
-        im.SetSliced(32, j.get<float>());
+        if (!j.is_number() || j.get<float>() < 0.0f) return c.Problem("expected a float >= 0");
+        const float radius = j.get<float>();
+        if (radius == 0.0f) return;
+        static const std::shared_ptr<const PixelImage> round = RoundedRectTexture(128, 64.0f);
+        im.SetTexture(round);
+        im.SetSliced(64.0f, radius);
       });
 }
 
