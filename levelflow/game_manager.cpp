@@ -9,17 +9,13 @@
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 #include "ui/ReGameBTN.h"
+#include "ui/StateUIPanelController.h"
 #include "ui/TapToStart.h"
 
 void GameManager::Created() {
   if (LevelController* lc = LevelController::Instance()) {
-    lc->E_LevelRefresh.Add(this, &GameManager::OnLevelRefresh);
-    subscribed_ = engine::Ref<LevelController>(lc);
+    lc->E_LevelRefresh.Add(this, &GameManager::OnLevelRefresh);  // dies with this manager
   }
-}
-
-void GameManager::Destroyed() {
-  if (subscribed_) subscribed_->E_LevelRefresh.Remove(this, &GameManager::OnLevelRefresh);
 }
 
 void GameManager::OnLevelRefresh() {
@@ -57,7 +53,7 @@ void GameManager::Fail() {
   if (GameState != ::GameState::Normal) return;
   ReGameBTN::Hide();
   GameState = ::GameState::Fail;
-  if (CallFailUI) CallFailUI(1.0f);
+  if (StateUIPanelController* panels = StateUIPanelController::Instance()) panels->CallFailUI(1.0f);
   QoInput::SetCanInput(false);
 }
 

@@ -22,10 +22,6 @@ class GameManager : public MonoSingleton<GameManager> {
  public:
   static inline ::GameState GameState = ::GameState::BeforeStart;
 
-  // Brings the fail panel in after the given seconds of game time. The result panels plug
-  // their controller in here; until then nothing comes.
-  static inline std::function<void(float)> CallFailUI;
-
   // Ends a run in which the runner died: only in Normal (a second deadly contact changes nothing).
   void Fail();
 
@@ -37,10 +33,6 @@ class GameManager : public MonoSingleton<GameManager> {
 
  protected:
   void Created() override;
-  void Destroyed() override;
-
- private:
-  engine::Ref<class LevelController> subscribed_;
 };
 
 // The scene's tuning values for the runner and the start sequence. Readers read

@@ -24,6 +24,7 @@
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 #include "ui/ReGameBTN.h"
+#include "ui/StateUIPanelController.h"
 #include "ui/TapToStart.h"
 
 namespace {
@@ -46,6 +47,7 @@ constexpr const char* kLevel = R"({ "name": "L", "children": [
 constexpr const char* kMain = R"({ "name": "Main", "children": [
   { "name": "Managers", "children": [
     { "name": "GameManager", "components": { "GameManager": {} } },
+    { "name": "Panels", "components": { "StateUIPanelController": {} } },
     { "name": "PublicDATA", "components": { "PublicDATA": { "LeftBoard": -2, "RightBoard": 2,
         "BaseSpeed": 5, "MaxAnimatorSpeed": 1.5, "MaxMoveSpeed": 10, "MinFXSpeed": 40,
         "MoveRadio": 1 } } },
@@ -89,7 +91,6 @@ class StartSequence : public ::testing::Test {
     Qo_DataCenter::DataProcessor::Reset();
     QoInput::ResetAll();
     GameManager::GameState = GameState::BeforeStart;
-    GameManager::CallFailUI = nullptr;
     CameraMove::Speed = 0.0f;
     engine::Log::SetConsole(true);
     fs::remove_all(dir);
@@ -134,14 +135,13 @@ TEST_F(StartSequence, FromThePlacedLevelThroughTheOpeningShotToTheRun) {
   EXPECT_FALSE(Widget("TapToStart").ActiveSelf());
 
   // Fail twice: one fail panel, the retry button hidden, input off, the state stays.
-  int panels = 0;
-  GameManager::CallFailUI = [&panels](float t) {
-    EXPECT_EQ(t, 1.0f);
-    ++panels;
-  };
+  StateUIPanelController* panels = eng->GetScene().FindFirstActive<StateUIPanelController>();
+  ASSERT_NE(panels, nullptr);
   GameManager::Instance()->Fail();
+  EXPECT_TRUE(panels->IsInvoking("OnFail"));
+  panels->CancelInvoke("OnFail");
   GameManager::Instance()->Fail();
-  EXPECT_EQ(panels, 1);
+  EXPECT_FALSE(panels->IsInvoking("OnFail"));
   EXPECT_EQ(GameManager::GameState, GameState::Fail);
   EXPECT_FALSE(Widget("ReGameBTN").ActiveSelf());
   EXPECT_FALSE(QoInput::CanInput());
