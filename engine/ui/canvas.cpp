@@ -191,6 +191,7 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
           if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics_.push_back(g);
     });
     for (Graphic* g : graphics_) {
+      if (!g->Alive()) continue;  // destroyed by an earlier element's mesh modifier
       const VertexList& vh = g->Geometry();
       if (vh.Indices().empty()) continue;
       const glm::mat4 m = canvas->ElementToCanvas(g->Owner());
