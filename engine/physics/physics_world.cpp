@@ -827,26 +827,25 @@ void PhysicsWorld::Dispatch() {
     contact.point = e.point;
     contact.normal = normal_into_self;
     contact.relative_velocity = relvel_self;
-    const auto& comps = obj->Components();
-    for (size_t k = 0; k < comps.size(); ++k) {
-      if (!obj || !live(self) || !live(other)) return;
-      Component* c = comps[k].get();
-      if (!c->Alive() || !c->IsActiveAndEnabled()) continue;
-      Ref<Component> keep(c);
+    // The engine's one safe walk: a handler destroying itself or a sibling skips nobody.
+    SceneObject& so = *obj;
+    so.ForEachComponent([&](Component& c) {
+      if (!obj || !live(self) || !live(other)) return;  // either side went: the rest hear nothing
+      if (!c.IsActiveAndEnabled()) return;
       Guarded([&] {
         switch (e.kind) {
           case 0:
-            c->TriggerExited(*other);
+            c.TriggerExited(*other);
             break;
           case 1:
-            c->TriggerEntered(*other);
+            c.TriggerEntered(*other);
             break;
           default:
-            c->Collided(contact);
+            c.Collided(contact);
             break;
         }
       });
-    }
+    });
   };
   dispatching_ = true;
   // Handlers may destroy, disable or spawn (and so query or flush): walk a list of our own.

@@ -149,7 +149,6 @@ class PhysicsWorld : public System {
   std::vector<Pair> prev_, cur_;
   std::vector<Pair> swept_;  // pieces passed by moved colliders since the last step
   std::vector<Event> events_, enters_;
-  std::vector<Ref<Component>> walk_;  // the components a contact is told to
   uint32_t next_id_ = 1;
   uint64_t steps_ = 0;
   bool dispatching_ = false;
