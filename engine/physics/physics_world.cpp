@@ -1,3 +1,13 @@
+// The physics world over Bullet. Sections (search for "// --- name ---"):
+//   layers      LayerTable: which layers meet, read from physics_layers.json
+//   the world   broadphase filter, pose helpers, Impl (the Bullet objects), gravity, filters
+//   membership  Queue / Flush / Join* / Remove* / Rebuild: bodies, colliders and joints
+//               joining and leaving, body shapes built from their colliders
+//   stepping    SyncToBullet (moved objects into Bullet), WriteBack (poses out)
+//   sweeps      Wake (a moved static sees sleepers), Sweep (what a moved collider passed)
+//   contacts    FindPairs (touching pairs, diffed with the last step), Dispatch (the calls)
+//   the step    FixedStep: the order of one physics step
+//   queries     OverlapSphere
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
@@ -582,6 +592,21 @@ void PhysicsWorld::SyncToBullet() {
   }
 }
 
+void PhysicsWorld::WriteBack() {
+  for (PhysObject* o : objects_) {
+    if (!o || o->kind != PhysObject::kBody || o->body->IsKinematic()) continue;
+    const btRigidBody* rb = o->Rb();
+    const bool active = rb->isActive();
+    if (!active && !o->awake) continue;
+    o->awake = active;
+    const btTransform& t = rb->getWorldTransform();
+    o->object->SetPose(ToGlm(t.getOrigin()), ToGlm(t.getRotation()));
+    o->pose_version = o->object->PoseVersion();
+  }
+}
+
+// --- sweeps ---
+
 void PhysicsWorld::Wake(PhysObject& o) {
   // A sleeping static is never tested against a sleeping body: awake for one step, it is.
   if (!o.fixed || o.woken) return;
@@ -690,18 +715,7 @@ void PhysicsWorld::Sweep(PhysObject& o, const btTransform& from, const btTransfo
   }
 }
 
-void PhysicsWorld::WriteBack() {
-  for (PhysObject* o : objects_) {
-    if (!o || o->kind != PhysObject::kBody || o->body->IsKinematic()) continue;
-    const btRigidBody* rb = o->Rb();
-    const bool active = rb->isActive();
-    if (!active && !o->awake) continue;
-    o->awake = active;
-    const btTransform& t = rb->getWorldTransform();
-    o->object->SetPose(ToGlm(t.getOrigin()), ToGlm(t.getRotation()));
-    o->pose_version = o->object->PoseVersion();
-  }
-}
+// --- contacts ---
 
 namespace {
 // A body's velocity at a world point as it was before the step (the impact, not the bounce).
@@ -861,6 +875,8 @@ void PhysicsWorld::Dispatch() {
   events.swap(events_);  // keep the capacity
   dispatching_ = false;
 }
+
+// --- the step ---
 
 void PhysicsWorld::FixedStep(float step) {
   using Clock = std::chrono::steady_clock;
