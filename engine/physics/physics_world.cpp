@@ -776,7 +776,7 @@ void PhysicsWorld::FindPairs() {
       pr.normal_on_b = into0;
       pr.relvel = rel0;
     }
-    pr.seq = static_cast<uint32_t>(cur_.size());
+    pr.seq = static_cast<uint32_t>(cur_.size()) | (1u << 31);
     cur_.push_back(std::move(pr));
   }
   auto still_there = [](const Pair& p) {
@@ -793,11 +793,12 @@ void PhysicsWorld::FindPairs() {
     if (it != prev_.end() && it->key == p.key) continue;
     const btVector3 at = ToBt(p.point);
     p.relvel = VelocityAt(*p.b->obj_, at) - VelocityAt(*p.a->obj_, at);
-    p.seq = static_cast<uint32_t>(cur_.size());
+    p.seq = static_cast<uint32_t>(cur_.size());  // below every touch's (top bit set)
     cur_.push_back(std::move(p));
   }
   swept_.clear();
-  // Key order; of several records of one pair the first found wins (a touch before a sweep).
+  // Key order; of several records of one pair a sweep's wins (where the mover first met the
+  // piece, the normal against the move), then the first touch found.
   std::sort(cur_.begin(), cur_.end(), [](const Pair& x, const Pair& y) {
     return x.key != y.key ? x.key < y.key : x.seq < y.seq;
   });

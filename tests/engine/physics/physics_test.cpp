@@ -637,12 +637,31 @@ TEST_F(PhysicsTest, FastRunnerEntersEveryThinPieceOnceWhateverThePhase) {
         if (!got.empty()) {
           EXPECT_EQ(Of("Runner"), runner_want) << "phase " << phase;
         }
+        // A solid pair's contact: on the piece's near face, its normal against the move.
+        const auto& hits = runner.GetComponent<Recorder>()->contacts;
+        if (!hits.empty()) {
+          EXPECT_LT(hits[0].normal.z, -0.5f) << "phase " << phase;
+          EXPECT_NEAR(hits[0].point.z, 0.0f, 0.35f) << "phase " << phase;
+        }
         scene().Destroy(piece);
         scene().Destroy(runner);
       }
       EXPECT_EQ(missed, 0) << "passed unseen from " << missed << " of " << kPhases << " phases";
       EXPECT_EQ(doubled, 0);
     }
+}
+
+// A move farther than a teleport's length sweeps nothing: a pooled piece put back far ahead
+// does not hit what lies between.
+TEST_F(PhysicsTest, TeleportSweepsNothingBetween) {
+  SceneObject& wall = Make("Wall");
+  wall.AddComponent<BoxCollider>().SetSize({3, 3, 0.1f});
+  Watch(wall);
+  SceneObject& runner = Runner({0, 0, -20});
+  Step();
+  runner.SetPosition({0, 0, 20});
+  Step(2);
+  EXPECT_TRUE(log.empty());
 }
 
 // A trigger without a body, moved by game code, sees the bodies it passes even when they sleep,
