@@ -131,6 +131,7 @@ struct SweepHit {
   const btCollisionObject* co;
   int part;  // the child of a compound it hit, -1 when it is one shape
   btVector3 point, normal;
+  float fraction;  // of the move, where it met the object
 };
 
 btTransform PoseOf(const SceneObject& o) {
@@ -619,6 +620,9 @@ namespace {
 
 // A move longer than this in one step is a teleport: nothing between is swept.
 constexpr float kTeleport = 10.0f;
+// A piece met counts when the rest of the move goes at least this deep into it: grazing along
+// a surface is not passing through it.
+constexpr float kSweepDepth = 0.01f;
 
 // The radius of the ball inside a shape around its centre: a move no longer than this leaves
 // no gap between the shape's two poses for a piece to hide in.
@@ -654,7 +658,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btVector3 n = r.m_hitNormalLocal;
     if (!world_normal) n = r.m_hitCollisionObject->getWorldTransform().getBasis() * n;
     const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    hits->push_back({r.m_hitCollisionObject, part, r.m_hitPointLocal, n});
+    hits->push_back({r.m_hitCollisionObject, part, r.m_hitPointLocal, n, r.m_hitFraction});
     return 1.0f;  // the closest fraction stays 1: later hits are reported too
   }
 };
@@ -695,6 +699,7 @@ void PhysicsWorld::Sweep(PhysObject& o, const btTransform& from, const btTransfo
       // The normal from the piece into the mover: against the move.
       btVector3 into_mover = h.normal;
       if (into_mover.dot(move) > 0.0f) into_mover = -into_mover;
+      if ((1.0f - h.fraction) * -into_mover.dot(move) < kSweepDepth) continue;
       Pair pr;
       pr.point = ToGlm(h.point);
       pr.trigger = o.kind == PhysObject::kTrigger || other->kind == PhysObject::kTrigger;

@@ -731,3 +731,26 @@ TEST_F(PhysicsTest, ContactReachesEverySiblingOfAComponentDestroyedByItsHandler)
     Step();
   }
 }
+
+// A fast box sliding along a floor it just touches passes through nothing: a sweep that only
+// grazes a surface is no entry (the solid box keeps its one contact).
+TEST_F(PhysicsTest, FastBoxGrazingTheFloorEntersNothingNew) {
+  for (bool trigger : {true, false}) {
+    SCOPED_TRACE(trigger ? "trigger" : "solid");
+    log.clear();
+    SceneObject& floor = Floor();
+    SceneObject& r = Make("Runner");
+    r.AddComponent<RigidBody>().SetKinematic(true);
+    auto& b = r.AddComponent<BoxCollider>();
+    b.SetSize({0.5f, 0.5f, 0.5f});
+    b.SetTrigger(trigger);
+    for (int i = 0; i < 30; ++i) {  // 40 units per second
+      r.SetPosition({0, 0.25f, -10.0f + 0.8f * static_cast<float>(i)});
+      Step();
+    }
+    EXPECT_EQ(Of("Floor"), trigger ? Strings{} : Strings{"Floor hit:Runner"});
+    scene().Destroy(floor);
+    scene().Destroy(r);
+    Step();
+  }
+}
