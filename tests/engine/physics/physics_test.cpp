@@ -590,12 +590,14 @@ TEST_F(PhysicsTest, BadTemplateFieldsAreReportedAndLeaveTheSettingAlone) {
 TEST_F(PhysicsTest, FastRunnerEntersEveryThinPieceOnceWhateverThePhase) {
   struct Case {
     const char* name;
-    bool piece_trigger;   // a thin trigger (else a thin solid) across the path
-    bool runner_trigger;  // the runner's capsule is a trigger riding on its body (else solid)
+    bool piece_trigger;       // a thin trigger (else a thin solid) across the path
+    bool runner_trigger;      // the runner's capsule is a trigger riding on its body (else solid)
+    bool off_centre = false;  // the capsule sits off the body's origin (a compound shape)
   } cases[] = {{"solid runner, thin trigger", true, false},
                {"solid runner, thin solid", false, false},
                {"trigger runner, thin solid", false, true},
-               {"trigger runner, thin trigger", true, true}};
+               {"trigger runner, thin trigger", true, true},
+               {"off-centre solid runner, thin solid", false, false, true}};
   constexpr int kPhases = 48;
   for (const Case& k : cases)
     for (float speed : {20.0f, 40.0f, 60.0f}) {
@@ -616,6 +618,7 @@ TEST_F(PhysicsTest, FastRunnerEntersEveryThinPieceOnceWhateverThePhase) {
         cap.SetRadius(0.3f);
         cap.SetHeight(1.8f);
         cap.SetTrigger(k.runner_trigger);
+        if (k.off_centre) cap.SetCenter({0, 0.1f, 0});
         Watch(runner);
         const float z0 = -3.0f + d * static_cast<float>(phase) / kPhases;
         for (int i = 0; z0 + d * static_cast<float>(i) < 3.0f; ++i) {
