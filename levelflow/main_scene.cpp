@@ -22,17 +22,17 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
   return lib.Instantiate(*t);
 }
 
-namespace {
-const bool registered = [] {
-  engine::Hooks().setup.push_back(
+void AddMainSceneHooks(engine::AppHooks& hooks) {
+  hooks.setup.push_back(
       [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
-  engine::Hooks().summary.push_back([](engine::Engine& e, nlohmann::json& summary) {
+  hooks.summary.push_back([](engine::Engine& e, nlohmann::json& summary) {
+    summary["level"] = nullptr;
+    summary["runner"] = nullptr;
+    summary["visible"] = nlohmann::json::array();
     summary["game_state"] = GameStateName(GameManager::GameState);
     if (LevelController* lc = e.GetScene().FindFirstActive<LevelController>())
       summary["level"] = lc->CurrentLevelNum;
   });
-  return true;
-}();
-}  // namespace
+}
 
 }  // namespace levelflow

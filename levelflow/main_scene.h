@@ -6,6 +6,7 @@
 namespace engine {
 class Engine;
 class SceneObject;
+struct AppHooks;
 }  // namespace engine
 
 namespace levelflow {
@@ -15,5 +16,9 @@ constexpr const char* kMainScene = "scenes/Main";
 // Instantiates the scene file (a path), or the main scene when `scene_file` is empty. Null
 // (after logging why) when it cannot be had.
 engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& scene_file = {});
+
+// Registers the set-up that loads the main scene (or --scene) and the summary's game keys
+// (game_state, level, ...). Called by game::Setup.
+void AddMainSceneHooks(engine::AppHooks& hooks);
 
 }  // namespace levelflow
