@@ -89,7 +89,6 @@ class PathSax {
     }
     J& slot = (*top.node)[top.key];
     slot = std::move(v);
-    top.has_key = false;
     return &slot;
   }
   bool Put(J v) {
@@ -107,9 +106,13 @@ class PathSax {
   }
   std::string Path() const {
     std::string p = "$";
-    for (const Open_& o : open_) {
+    for (size_t i = 0; i < open_.size(); ++i) {
+      const Open_& o = open_[i];
+      // An outer array's last element is the container still open; the innermost array's
+      // next element is the value being read.
+      const bool inner = i + 1 == open_.size();
       if (o.node->is_array())
-        p += "[" + std::to_string(o.node->size()) + "]";
+        p += "[" + std::to_string(o.node->size() - (inner ? 0 : 1)) + "]";
       else if (o.has_key)
         p = Member(p, o.key);
     }

@@ -48,7 +48,7 @@ TEST_F(JsonReadersTest, ParseNamesThePathOfANumberTooLarge) {
       {R"({"a": {"b": [1, 2, -1e999]}})",
        "$.a.b[2]: the number -1e999 is too large (line 1, column 25)"},
       {"{\n  \"odd key\": [{\"x\": 1}, {\"y\": 1E400}]\n}",
-       "$[\"odd key\"][1].y: the number 1E400 is too large (line 2, column 33)"},
+       "$[\"odd key\"][1].y: the number 1E400 is too large (line 2, column 35)"},
       {R"({"a": 1,})",
        "not valid JSON at line 1, column 9: syntax error while parsing object key - "
        "unexpected '}'; expected string literal"},
@@ -64,38 +64,36 @@ TEST_F(JsonReadersTest, ParseNamesThePathOfANumberTooLarge) {
 TEST_F(JsonReadersTest, EveryReaderNamesTheFileAndThePlace) {
   const struct {
     const char* reader;
-    std::function<std::string(JsonReadersTest&)> read;
+    std::function<std::string()> read;
     std::string expected;  // the message contains this
   } cases[] = {
       {"template",
-       [](JsonReadersTest& t) {
+       [this] {
          const std::string path =
-             t.Write("LEVEL9.json", R"({"name": "L", "position": [0, 1e999, 0]})");
-         auto& lib = TemplateLibrary::Of(t.eng);
+             Write("LEVEL9.json", R"({"name": "L", "position": [0, 1e999, 0]})");
+         auto& lib = TemplateLibrary::Of(eng);
          if (lib.LoadFile(path)) return std::string();
          return lib.LastProblems().at(0).Text();
        },
-       "LEVEL9.json: $.position[1]: the number 1e999 is too large (line 1, column 37)"},
+       "LEVEL9.json: $.position[1]: the number 1e999 is too large (line 1, column 35)"},
       {"material",
-       [](JsonReadersTest&) {
-         return Thrown([] { ParseMaterial(R"({"colour": [1e999, 0, 0]})", "Red"); });
-       },
+       [] { return Thrown([] { render::ParseMaterial(R"({"colour": [1e999, 0, 0]})", "Red"); }); },
        "$.colour[0]: the number 1e999 is too large"},
       {"clip",
-       [](JsonReadersTest& t) {
+       [this] {
          const std::string path =
-             t.Write("run.clip.json", R"({"clips": {"Run": {"length": 1e999}}})");
-         return Thrown([&] { ReadJsonFile(path); });
+             Write("run.clip.json", R"({"clips": {"Run": {"length": 1e999}}})");
+         return Thrown([&] { anim::ReadJsonFile(path); });
        },
        "run.clip.json: $.clips.Run.length: the number 1e999 is too large"},
       {"save file",
-       [](JsonReadersTest&) {
+       [] {
          return Thrown(
              [] { Qo_DataCenter::DataModel::FromJson(R"({"level": 1e999})", "save.json"); });
        },
        "save.json: $.level: the number 1e999 is too large"},
       {"save file, too large for a float",
-       [](JsonReadersTest&) {
+       [] {
          return Thrown([] {
            Qo_DataCenter::DataModel::FromJson(R"({"healthCenter": {"HealthNumber": 1e39}})",
                                               "save.json");
@@ -103,14 +101,14 @@ TEST_F(JsonReadersTest, EveryReaderNamesTheFileAndThePlace) {
        },
        "save.json: healthCenter.HealthNumber: number too large for a float"},
       {"physics layers",
-       [](JsonReadersTest& t) {
-         const std::string path = t.Write("physics_layers.json", R"({"names": {"15": 1e999}})");
+       [this] {
+         const std::string path = Write("physics_layers.json", R"({"names": {"15": 1e999}})");
          return Thrown([&] { LayerTable::Load(path); });
        },
        "physics_layers.json"},
   };
   for (const auto& c : cases) {
-    const std::string got = c.read(*this);
+    const std::string got = c.read();
     EXPECT_NE(got.find(c.expected), std::string::npos) << c.reader << ": " << got;
   }
 }
