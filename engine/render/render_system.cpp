@@ -1,3 +1,15 @@
+// The renderer: batches of instanced meshes over a matrix texture, one shadow map, an
+// offscreen scene image and a post pass. Sections, in file order (search for the name):
+//   GPU meshes             GpuMesh, BindMesh: vertex arrays made on first draw
+//   programs               Compile, Link, Program::U: shaders and their uniform look-ups
+//   RenderSystem::Gl       every GL object and the per-frame item lists
+//   RenderSystemAccess     Init (programs, textures, buffers), SceneTargets (scene/MSAA images)
+//   Render                 one frame: DrawScene, then the debug overlay
+//   the scene's passes     DrawScene -> SetUpView, GatherAndCull, ShadowPass, OpaquePass,
+//                          EffectsPass, TransparentPass, PostPass (DrawBatches, LitUniforms)
+//   DrawDebugOverlay       the F3 statistics text
+//   FinishFrame            the queued UI overlay drawn over the window, the frame's statistics
+//   ReadPixels, Summarise  screenshots and the summary's render keys
 #include "engine/render/render_system.h"
 
 #include <epoxy/gl.h>
