@@ -113,15 +113,8 @@ void Follower_EasyUse::Pause() {
 
 void Follower_EasyUse::SetLerpRadio(const glm::vec3& v) {
   lerpLayerRadio = v;
-  // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict) on "literal" + std::string&&.
-  std::string text = "(";
-  text += std::to_string(v.x);
-  text += ", ";
-  text += std::to_string(v.y);
-  text += ", ";
-  text += std::to_string(v.z);
-  text += ")";
-  engine::Log::Info(text);
+  engine::Log::Info("(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " +
+                    std::to_string(v.z) + ")");
   if (!follower) return;
   follower->LerpLayerRatio = v;
   follower->SetApproachMode(Follower::ApproachMode::Lerp, 7, 0.1f);

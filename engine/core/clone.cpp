@@ -1,5 +1,6 @@
 #include "engine/core/clone.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -38,7 +39,9 @@ struct Cloner final : FieldReadContext, FieldContext {
     return "#" + std::to_string(named.size() - 1);
   }
   SceneObject* Resolve(const std::string& token) override {
-    const size_t i = token.size() > 1 ? std::stoul(token.substr(1)) : named.size();
+    size_t i = named.size();
+    if (token.size() > 1 && token[0] == '#')
+      std::from_chars(token.data() + 1, token.data() + token.size(), i);
     if (i >= named.size() || !named[i]) return nullptr;
     auto it = copy_of.find(named[i].Get());
     return it == copy_of.end() ? named[i].Get() : it->second;
