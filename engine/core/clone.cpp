@@ -86,6 +86,10 @@ struct Cloner final : FieldReadContext, FieldContext {
     for (const Pair& p : pairs) {
       for (const FieldInfo& f : p.type->fields) {
         field = "\"" + p.from->Owner().Path() + "\": " + p.type->name + "." + f.name;
+        if (f.copy) {
+          f.copy(*p.from, *p.to);
+          continue;
+        }
         if (!f.get) {
           InfoOnce("clone: " + p.type->name + "." + f.name +
                    " cannot be read back; copies keep its default");

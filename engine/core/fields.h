@@ -143,6 +143,7 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, M T::*member) {
               [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
                 FieldCodec<M>::Set(static_cast<T&>(c).*member, j, c.Owner(), ctx);
               },
+              {},
               {}};
   // A codec without Get leaves the field write-only (clones keep its default).
   if constexpr (requires(const M& m, FieldReadContext& ctx) { FieldCodec<M>::Get(m, ctx); })

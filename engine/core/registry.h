@@ -49,6 +49,9 @@ struct FieldInfo {
   // Reads the value back in the form `set` takes; empty for a write-only field (a hand-written
   // setter registered without a getter), which a clone leaves at its default.
   std::function<nlohmann::json(const Component&, FieldReadContext&)> get;
+  // For a value that JSON cannot carry (a shared mesh, a material made in code): copies it from
+  // one component to another directly. A clone prefers it to get + set.
+  std::function<void(const Component& from, Component& to)> copy;
 };
 
 struct ComponentType {
@@ -95,12 +98,20 @@ class TypeBuilder {
                 [set](Component& c, const nlohmann::json& j, FieldContext& ctx) {
                   set(static_cast<T&>(c), j, ctx);
                 },
+                {},
                 {}};
     if (get)
       f.get = [get](const Component& c, FieldReadContext&) {
         return get(static_cast<const T&>(c));
       };
     t_.fields.push_back(std::move(f));
+    return *this;
+  }
+  // How clones copy the field registered last, when its value cannot go through JSON.
+  TypeBuilder& CopiedBy(std::function<void(const T& from, T& to)> fn) {
+    t_.fields.back().copy = [fn](const Component& from, Component& to) {
+      fn(static_cast<const T&>(from), static_cast<T&>(to));
+    };
     return *this;
   }
   TypeBuilder& Method(std::string name, void (T::*fn)()) {

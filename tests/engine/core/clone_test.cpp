@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,38 @@ TS_REGISTER_COMPONENT(Gadget) {
       .Field("Team", &Gadget::Team);
 }
 
+// Hand-written fields: one read back as JSON, one copied directly (a shared resource), one
+// write-only.
+struct Lamp : Component {
+  float brightness = 1.0f;
+  std::shared_ptr<int> bulb;  // a resource JSON cannot carry
+  int wired = 0;
+};
+TS_REGISTER_COMPONENT(Lamp) {
+  using J = nlohmann::json;
+  type.Field(
+          "Brightness", "float",
+          [](Lamp& l, const J& j, FieldContext&) { l.brightness = j.get<float>(); },
+          [](const Lamp& l) -> J { return l.brightness; })
+      .Field("Bulb", "string", [](Lamp&, const J&, FieldContext&) {})
+      .CopiedBy([](const Lamp& from, Lamp& to) { to.bulb = from.bulb; })
+      .Field("Wired", "int", [](Lamp& l, const J& j, FieldContext&) { l.wired = j.get<int>(); });
+}
+
 class CloneTest : public testing_support::EngineTest {};
+
+TEST_F(CloneTest, HandWrittenFieldsCopyThroughTheirGetterOrCopierOrKeepTheirDefault) {
+  SceneObject& o = Make("Lamp");
+  Lamp& l = o.AddComponent<Lamp>();
+  l.brightness = 0.25f;
+  l.bulb = std::make_shared<int>(60);
+  l.wired = 5;
+  Lamp* c = CloneObject(o).GetComponent<Lamp>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->brightness, 0.25f);
+  EXPECT_EQ(c->bulb, l.bulb);  // the same resource
+  EXPECT_EQ(c->wired, 0);      // write-only: the default
+}
 
 TEST_F(CloneTest, CopiesTheTreeAndEveryFieldAndRemapsReferencesInsideIt) {
   SceneObject& outside = Make("Outside");
