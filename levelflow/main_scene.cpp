@@ -97,13 +97,10 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
   }
 }
 
-namespace {
-const bool registered = [] {
-  engine::Hooks().setup.push_back(
+void AddMainSceneHooks(engine::AppHooks& hooks) {
+  hooks.setup.push_back(
       [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
-  engine::Hooks().summary.push_back(&FillSummary);
-  return true;
-}();
-}  // namespace
+  hooks.summary.push_back(&FillSummary);
+}
 
 }  // namespace levelflow

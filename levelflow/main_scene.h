@@ -7,6 +7,7 @@
 namespace engine {
 class Engine;
 class SceneObject;
+struct AppHooks;
 }  // namespace engine
 
 namespace levelflow {
@@ -22,5 +23,9 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
 // the game's widgets or panels, in draw order) and "camera" (the main camera's position and
 // field of view, or null).
 void FillSummary(engine::Engine& engine, nlohmann::json& summary);
+
+// Registers the set-up that loads the main scene (or --scene) and the summary's game keys
+// (game_state, level, ...). Called by game::Setup.
+void AddMainSceneHooks(engine::AppHooks& hooks);
 
 }  // namespace levelflow

@@ -18,10 +18,13 @@ namespace engine {
 TS_REGISTER_COMPONENT(Animator) {
   type.Field("Controller", &Animator::ControllerName)
       .Field("ApplyRootMotion", &Animator::ApplyRootMotion)
-      .Field("Speed", "float", [](Animator& a, const nlohmann::json& j, FieldContext& ctx) {
-        if (!j.is_number()) return ctx.Problem("expected float");
-        a.SetSpeed(j.get<float>());
-      });
+      .Field(
+          "Speed", "float",
+          [](Animator& a, const nlohmann::json& j, FieldContext& ctx) {
+            if (!j.is_number()) return ctx.Problem("expected float");
+            a.SetSpeed(j.get<float>());
+          },
+          [](const Animator& a) -> nlohmann::json { return a.Speed(); });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_read.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
@@ -40,9 +41,9 @@ MaterialPtr MakeMaterial(std::string shader, glm::vec4 colour, std::string name)
 MaterialPtr ParseMaterial(std::string_view text, std::string name) {
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(std::string("not valid JSON: ") + e.what());
+    j = ParseJson(text);
+  } catch (const JsonParseError& e) {
+    throw std::runtime_error(e.what());
   }
   if (!j.is_object()) throw std::runtime_error("expected a JSON object");
   auto m = std::make_shared<Material>(std::move(name), "Lit");

@@ -69,10 +69,13 @@ bool Canvas::ContainsScreenPoint(const RectTransform& element, glm::vec2 pixel) 
 }
 
 TS_REGISTER_COMPONENT(Canvas) {
-  type.Field("SortOrder", "int", [](Canvas& c, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_number_integer()) return ctx.Problem("expected int");
-    c.SetSortOrder(j.get<int>());
-  });
+  type.Field(
+      "SortOrder", "int",
+      [](Canvas& c, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_number_integer()) return ctx.Problem("expected int");
+        c.SetSortOrder(j.get<int>());
+      },
+      [](const Canvas& c) -> nlohmann::json { return c.SortOrder(); });
 }
 
 // --- system ---

@@ -19,11 +19,14 @@ TS_REGISTER_COMPONENT(ActiveRagdoll) {
       .Field("TotalMass", &ActiveRagdoll::TotalMass)
       .Field("CoreTag", &ActiveRagdoll::CoreTag)
       .Field("BodyLayer", &ActiveRagdoll::BodyLayer)
-      .Field("State", "int", [](ActiveRagdoll& r, const nlohmann::json& j, FieldContext& ctx) {
-        if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 2)
-          return ctx.Problem("expected 0 (alive), 1 (dead) or 2 (frozen)");
-        r.SetState(j.get<int>());
-      });
+      .Field(
+          "State", "int",
+          [](ActiveRagdoll& r, const nlohmann::json& j, FieldContext& ctx) {
+            if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 2)
+              return ctx.Problem("expected 0 (alive), 1 (dead) or 2 (frozen)");
+            r.SetState(j.get<int>());
+          },
+          [](const ActiveRagdoll& r) -> nlohmann::json { return static_cast<int>(r.State()); });
 }
 
 namespace {
