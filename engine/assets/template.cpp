@@ -426,6 +426,20 @@ const Template* TemplateLibrary::Load(const std::string& name, const std::string
   return cached->second.get();
 }
 
+namespace {
+std::vector<std::pair<std::string, TemplateRule>>& Rules() {
+  static std::vector<std::pair<std::string, TemplateRule>> rules;
+  return rules;
+}
+}  // namespace
+
+bool TemplateLibrary::AddRule(const std::string& name, TemplateRule rule) {
+  auto& rules = Rules();
+  std::erase_if(rules, [&](const auto& r) { return r.first == name; });
+  if (rule) rules.emplace_back(name, std::move(rule));
+  return true;
+}
+
 SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool keep_world,
                                    bool dry) {
   std::vector<TemplateProblem> found;
@@ -437,6 +451,10 @@ SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool 
   // References need every object of the instance to stand (and its place in the scene).
   for (size_t i = 0; i < b.deferred.size(); ++i) b.deferred[i]();
   if (dry && root) {
+    std::vector<RuleFinding> findings;
+    for (const auto& [name, rule] : Rules()) rule(*root, findings);
+    for (const RuleFinding& f : findings)
+      found.push_back({t.File(), f.at ? "object \"" + f.at->Path() + "\"" : "$", f.what});
     scene.Destroy(*root);  // inside the batch: no lifecycle call has run, none will
     root = nullptr;
   }
