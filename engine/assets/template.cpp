@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
@@ -452,7 +453,13 @@ SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool 
   for (size_t i = 0; i < b.deferred.size(); ++i) b.deferred[i]();
   if (dry && root) {
     std::vector<RuleFinding> findings;
-    for (const auto& [name, rule] : Rules()) rule(*root, findings);
+    for (const auto& [name, rule] : Rules()) {
+      try {
+        rule(*root, findings);
+      } catch (const std::exception& e) {
+        findings.push_back({nullptr, "rule \"" + name + "\" failed: " + e.what()});
+      }
+    }
     for (const RuleFinding& f : findings)
       found.push_back({t.File(), f.at ? "object \"" + f.at->Path() + "\"" : "$", f.what});
     scene.Destroy(*root);  // inside the batch: no lifecycle call has run, none will

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,14 @@ TEST_F(TemplateTest, RulesReportOnTheBuiltInstanceOfEveryCheck) {
   EXPECT_TRUE(g_calls.empty());
   engine::TemplateLibrary::AddRule("probe count", nullptr);
   EXPECT_TRUE(Lib().Check(*Lib().Find("LEVEL1")).empty());
+  // A rule that fails is one more problem; the check goes on and still leaves nothing.
+  engine::TemplateLibrary::AddRule(
+      "boom", [](const SceneObject&, auto&) -> void { throw std::runtime_error("no crowd here"); });
+  problems = Lib().Check(*Lib().Find("LEVEL1"));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].Text(), R"(levels/LEVEL1.json: $: rule "boom" failed: no crowd here)");
+  EXPECT_EQ(Eng().GetScene().ObjectCount(), before);
+  engine::TemplateLibrary::AddRule("boom", nullptr);
 }
 
 }  // namespace
