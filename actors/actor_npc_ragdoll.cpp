@@ -31,7 +31,8 @@ std::optional<NpcType> WaveColour() {
 }
 
 void PaintCrowdBody(SkinnedMeshRenderer* renderer, NpcType t) {
-  if (renderer) renderer->SetMaterials({engine::render::LoadMaterial(NpcTypeName(t))});
+  // SetMaterial reuses the list: the wave repaints members every frame without allocating.
+  if (renderer) renderer->SetMaterial(engine::render::LoadMaterial(NpcTypeName(t)));
 }
 
 SkinnedMeshRenderer* FindCrowdRenderer(engine::Ref<SkinnedMeshRenderer>& smr,
