@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "engine/core/json_read.h"
 #include "engine/core/registry.h"
@@ -407,6 +408,20 @@ const Template* TemplateLibrary::Load(const std::string& name, const std::string
   return cached->second.get();
 }
 
+namespace {
+std::vector<std::pair<std::string, TemplateRule>>& Rules() {
+  static std::vector<std::pair<std::string, TemplateRule>> rules;
+  return rules;
+}
+}  // namespace
+
+bool TemplateLibrary::AddRule(const std::string& name, TemplateRule rule) {
+  auto& rules = Rules();
+  std::erase_if(rules, [&](const auto& r) { return r.first == name; });
+  if (rule) rules.emplace_back(name, std::move(rule));
+  return true;
+}
+
 SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool keep_world,
                                    bool dry) {
   std::vector<TemplateProblem> found;
@@ -418,6 +433,16 @@ SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool 
   // References need every object of the instance to stand (and its place in the scene).
   for (size_t i = 0; i < b.deferred.size(); ++i) b.deferred[i]();
   if (dry && root) {
+    std::vector<RuleFinding> findings;
+    for (const auto& [name, rule] : Rules()) {
+      try {
+        rule(*root, findings);
+      } catch (const std::exception& e) {
+        findings.push_back({nullptr, "rule \"" + name + "\" failed: " + e.what()});
+      }
+    }
+    for (const RuleFinding& f : findings)
+      found.push_back({t.File(), f.at ? "object \"" + f.at->Path() + "\"" : "$", f.what});
     scene.Destroy(*root);  // inside the batch: no lifecycle call has run, none will
     root = nullptr;
   }

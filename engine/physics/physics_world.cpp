@@ -937,7 +937,8 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t
   struct Callback : btCollisionWorld::ContactResultCallback {
     uint32_t mask = 0;
     const btCollisionObject* probe = nullptr;
-    std::vector<Hit> hits;
+    std::vector<Hit>& hits;
+    explicit Callback(std::vector<Hit>& h) : hits(h) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
     }
@@ -953,7 +954,11 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t
       if (Collider* c = o->ColliderAt(child)) hits.push_back({o->id, o->compound ? child : 0, c});
       return 0;
     }
-  } cb;
+  };
+  // The hits of the last query are kept, so a query of the same size allocates nothing.
+  static thread_local std::vector<Hit> scratch;
+  scratch.clear();
+  Callback cb(scratch);
   cb.mask = layer_mask;
   cb.probe = &probe;
   impl_->world.contactTest(&probe, cb);

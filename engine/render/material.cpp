@@ -76,8 +76,11 @@ MaterialPtr ParseMaterial(std::string_view text, std::string name) {
 }
 
 namespace {
-std::map<std::string, MaterialPtr, std::less<>>& Cache() {
-  static std::map<std::string, MaterialPtr, std::less<>> cache;
+// Assets folder -> resource name -> material; looked up with views, so a hit allocates nothing.
+using MaterialCache =
+    std::map<std::string, std::map<std::string, MaterialPtr, std::less<>>, std::less<>>;
+MaterialCache& Cache() {
+  static MaterialCache cache;
   return cache;
 }
 
@@ -91,9 +94,11 @@ bool ValidName(std::string_view n) {
 
 MaterialPtr LoadMaterialFrom(const std::string& assets_dir, std::string_view name) {
   if (!ValidName(name)) return nullptr;
-  const std::string key = assets_dir + "|" + std::string(name);
-  auto& cache = Cache();
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  auto folder = Cache().find(assets_dir);
+  if (folder == Cache().end())
+    folder = Cache().emplace(assets_dir, MaterialCache::mapped_type{}).first;
+  auto& cache = folder->second;
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
   const std::string path = assets_dir + "/materials/" + std::string(name) + ".json";
   MaterialPtr m;
   if (const auto text = Files::ReadText(path)) {
@@ -103,14 +108,14 @@ MaterialPtr LoadMaterialFrom(const std::string& assets_dir, std::string_view nam
       Log::Error(path + ": " + e.what());
     }
   }
-  cache[key] = m;  // a missing resource is looked up once
+  cache.emplace(std::string(name), m);  // a missing resource is looked up once
   return m;
 }
 
 MaterialPtr LoadMaterial(std::string_view name) {
   Engine* e = Engine::CurrentOrNull();
-  const std::string dir = e ? e->AssetsDir() : std::string(TS_SOURCE_DIR) + "/assets";
-  return LoadMaterialFrom(dir, name);
+  static const std::string source_assets = std::string(TS_SOURCE_DIR) + "/assets";
+  return LoadMaterialFrom(e ? e->AssetsDir() : source_assets, name);
 }
 
 void ClearMaterialCache() {
