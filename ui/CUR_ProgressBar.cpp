@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
+#include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -176,6 +178,9 @@ TS_REGISTER_COMPONENT(ProcessBar) {
 void LevelProgress::Created() {
   if (LevelController* lc = LevelController::Instance())
     lc->E_LevelRefresh.Add(this, &LevelProgress::OnLevelRefresh);
+  // Beside the bar, this is made when the bar is first shown: inside the level refresh that
+  // shows it, which it hears no more, so it takes the standing level now.
+  OnLevelRefresh();
 }
 
 void LevelProgress::OnLevelRefresh() {
@@ -203,3 +208,15 @@ void LevelProgress::Frame() {
 }
 
 TS_REGISTER_COMPONENT(LevelProgress) {}
+
+namespace {
+// The summary line shows the bar: its target value and the fill the player sees.
+const bool summary_registered = [] {
+  engine::Hooks().summary.push_back([](engine::Engine&, nlohmann::json& summary) {
+    CUR_ProgressBar* bar = CUR_ProgressBar::Instance.Get();
+    engine::ui::Image* fill = bar ? bar->Bar() : nullptr;
+    if (fill) summary["progress"] = {{"value", bar->Value()}, {"fill", fill->FillAmount()}};
+  });
+  return true;
+}();
+}  // namespace

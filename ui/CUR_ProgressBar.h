@@ -5,8 +5,9 @@
 //   CUR_ProgressBar_FollowTarget — keeps its element on screen over the runner (the object
 //     tagged "Player"), re-attached on every level refresh.
 //   ProcessBar — the single countdown bar: fades in, empties in ticks, hides, runs a callback.
-//   LevelProgress — sets the bar to how far the runner is between the level's start and its
-//     finish line.
+//   LevelProgress — sets the bar to how far the runner (tagged "Player") is between its place
+//     when the level was placed and the finish line (tagged "FinishLine"). Sits on the bar's
+//     object, so it works while the bar is shown.
 #include <functional>
 #include <memory>
 #include <vector>
