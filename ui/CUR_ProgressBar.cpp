@@ -82,14 +82,14 @@ void CUR_ProgressBar_FollowTarget::OnLevelRefresh() {
     if (engine::ui::Canvas* c = Owner().GetComponentInParent<engine::ui::Canvas>())
       _Canvas = engine::Ref<engine::ui::RectTransform>(
           c->Owner().GetComponent<engine::ui::RectTransform>());
-  const char* missing = !RT        ? "a RectTransform on its object"
-                        : !player  ? "an active object tagged \"Player\""
-                        : !cam     ? "a main camera"
-                        : !_Canvas ? "a canvas above it"
+  const char* missing = !RT        ? "its object has no RectTransform"
+                        : !player  ? "no active object is tagged \"Player\""
+                        : !cam     ? "there is no main camera"
+                        : !_Canvas ? "it is on no canvas"
                                    : nullptr;
   if (missing) {
     engine::Log::Error("CUR_ProgressBar_FollowTarget on \"" + Owner().Path() +
-                       "\" follows nothing: the scene has no " + missing);
+                       "\" follows nothing: " + missing);
     return;
   }
   _Follower = FollowTargetExtend::FollowTarget(*RT, *player, *cam, *_Canvas);
