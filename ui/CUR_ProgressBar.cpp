@@ -19,8 +19,8 @@
 
 // --- CUR_ProgressBar ---
 
-void CUR_ProgressBar::Created() {
-  CurrencyUIBase<CUR_ProgressBar>::Created();
+void CUR_ProgressBar::CreationStep() {
+  CurrencyUIBase<CUR_ProgressBar>::CreationStep();
   if (LevelController* lc = LevelController::Instance()) {
     lc->E_LevelRefresh.Add(this, &CUR_ProgressBar::Reset);
     lc->E_LevelRefresh.Add(this, &CUR_ProgressBar::ShowOnRefresh);

@@ -35,7 +35,7 @@ class CUR_ProgressBar : public CurrencyUIBase<CUR_ProgressBar> {
   engine::ui::Image* Bar() const { return MaskUIBar.Get(); }
 
  protected:
-  void Created() override;
+  void CreationStep() override;
 
  private:
   friend struct CUR_ProgressBarFields;

@@ -57,10 +57,15 @@ class View : public ::testing::Test {
   }
   // The shipped main scene with CameraCtl on its camera.
   void CameraCtlOnTheMainCamera() {
-    EditMainScene([](json& roots) {
+    bool found = false;
+    EditMainScene([&found](json& roots) {
       for (json& o : roots)
-        if (o["name"] == "Main Camera") o["components"]["CameraCtl"] = json::object();
+        if (o["name"] == "Main Camera") {
+          o["components"]["CameraCtl"] = json::object();
+          found = true;
+        }
     });
+    ASSERT_TRUE(found) << "the main scene has no \"Main Camera\" to put CameraCtl on";
   }
   // The jogger levels of the fixture: two levels, each bringing its own camera rig.
   void JoggerLevels() {
