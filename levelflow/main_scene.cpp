@@ -1,6 +1,7 @@
 #include "levelflow/main_scene.h"
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
@@ -25,18 +26,22 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
 
 namespace {
 // The UI elements a player sees as widgets: shown objects under a canvas that carry a button or
-// a game component (not only the engine's drawing parts), in draw order.
+// one of the game's widgets or panels, in draw order.
+bool IsGameWidget(std::string_view type) {
+  for (std::string_view w : {"Button", "TapToStart", "ReGameBTN", "LevelNumberCUR", "WinUI",
+                             "FailUI", "CUR_ProgressBar"})
+    if (type == w) return true;
+  return false;
+}
+
 void CollectVisible(const engine::SceneObject& o, bool under_canvas, nlohmann::json& out) {
   if (!o.ActiveInHierarchy()) return;
   bool canvas = under_canvas, widget = false;
   for (const auto& c : o.Components()) {
-    const std::string_view t = c->TypeName();
-    if (t == "Canvas") canvas = true;
-    if (t == "Button" || !(t.empty() || t == "Canvas" || t == "RectTransform" || t == "Image" ||
-                           t == "Text" || t == "UIRadius" || t == "Qo_UI_Animation"))
-      widget = true;
+    if (c->TypeName() == "Canvas") canvas = true;
+    if (IsGameWidget(c->TypeName())) widget = true;
   }
-  if (under_canvas && widget) out.push_back(o.Name());
+  if (canvas && widget) out.push_back(o.Name());
   for (const engine::SceneObject* c : o.Children()) CollectVisible(*c, canvas, out);
 }
 

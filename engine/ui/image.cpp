@@ -139,9 +139,19 @@ TS_REGISTER_COMPONENT(Image) {
                im.SetFillMethod(j.get<bool>() ? Image::FillMethod::Vertical
                                               : Image::FillMethod::Horizontal);
              })
-      .Field("FillAmount", "float", [](Image& im, const J& j, FieldContext& c) {
-        if (!j.is_number()) return c.Problem("expected float");
-        im.SetFillAmount(j.get<float>());
+      .Field("FillAmount", "float",
+             [](Image& im, const J& j, FieldContext& c) {
+               if (!j.is_number()) return c.Problem("expected float");
+               im.SetFillAmount(j.get<float>());
+             })
+      // A rounded rectangle: the shared white rounded texture, nine-sliced so the corners keep
+      // this radius (in local units) at any size.
+      .Field("Corner", "float", [](Image& im, const J& j, FieldContext& c) {
+        if (!j.is_number() || j.get<float>() < 0.0f)
+          return c.Problem("expected a corner radius >= 0");
+        static const std::shared_ptr<const PixelImage> rounded = RoundedRectTexture(128, 32);
+        im.SetTexture(rounded);
+        im.SetSliced(32, j.get<float>());
       });
 }
 
