@@ -8,12 +8,15 @@
 #include <string_view>
 
 #include "actors/actor.h"
+#include "actors/move.h"
 #include "actors/move_no_head_back.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "ui/CUR_ProgressBar.h"
 
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
@@ -95,6 +98,16 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
   } else {
     summary["camera"] = nullptr;
   }
+
+  // The second controller's facing and speed, in a level that steers with it.
+  if (Move* m = scene.FindFirstActive<Move>())
+    summary["move"] = {{"yaw", Rounded(m->Owner().EulerAngles().y)},
+                       {"speed", Rounded(m->Speed())}};
+  // The progress bar: its target value and the fill the player sees.
+  if (CUR_ProgressBar* bar = CUR_ProgressBar::Instance.Get())
+    if (engine::ui::Image* fill = bar->Bar())
+      summary["progress"] = {{"value", Rounded(bar->Value())},
+                             {"fill", Rounded(fill->FillAmount())}};
 }
 
 void AddMainSceneHooks(engine::AppHooks& hooks) {
