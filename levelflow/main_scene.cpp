@@ -1,5 +1,6 @@
 #include "levelflow/main_scene.h"
 
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/template.h"
@@ -22,10 +23,17 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
   return lib.Instantiate(*t);
 }
 
+const char* ControlsText() {
+  return "controls: drag to steer | = next level | W win panel | B wider view | F3 frame "
+         "figures | Esc or closing the window quits\n";
+}
+
 namespace {
 const bool registered = [] {
-  engine::Hooks().setup.push_back(
-      [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
+  engine::Hooks().setup.push_back([](engine::Engine& e, const engine::AppOptions& opt) {
+    if (!e.Headless()) std::cout << ControlsText() << std::flush;
+    LoadMainScene(e, opt.scene_file);
+  });
   engine::Hooks().summary.push_back([](engine::Engine& e, nlohmann::json& summary) {
     summary["game_state"] = GameStateName(GameManager::GameState);
     if (LevelController* lc = e.GetScene().FindFirstActive<LevelController>())

@@ -16,4 +16,7 @@ constexpr const char* kMainScene = "scenes/Main";
 // (after logging why) when it cannot be had.
 engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& scene_file = {});
 
+// The controls, as printed at start when the game has a window.
+const char* ControlsText();
+
 }  // namespace levelflow

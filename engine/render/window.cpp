@@ -6,6 +6,7 @@
 
 #include <stb/stb_image_write.h>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -162,6 +163,7 @@ class SdlWindow final : public AppWindow {
           }
           break;
         case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_ESCAPE) quit = true;  // the desktop's way out
           if (!e.key.repeat) frame.keys_down.emplace_back(SDL_GetKeyName(e.key.keysym.sym));
           break;
         default:
@@ -200,8 +202,10 @@ class SdlWindow final : public AppWindow {
       std::memcpy(&flipped[static_cast<size_t>(y) * row],
                   &pixels_[static_cast<size_t>(shot_h_ - 1 - y) * row], row);
     captured_ = false;
+    errno = 0;
     if (!stbi_write_png(path.c_str(), shot_w_, shot_h_, 4, flipped.data(), static_cast<int>(row))) {
-      Log::Error("screenshot " + path + ": cannot write the file");
+      Log::Error("screenshot " + path + ": cannot write the file: " +
+                 (errno ? std::strerror(errno) : "the PNG encoder failed"));
       return false;
     }
     Log::Info("screenshot written: " + path);

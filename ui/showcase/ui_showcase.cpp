@@ -107,6 +107,10 @@ void Setup(Engine& e, const AppOptions&) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The game's modules linked here bring their own set-up (the main scene, the save file) and
+  // summary; this program shows its own scene only.
+  Hooks().setup.clear();
+  Hooks().summary.clear();
   Hooks().setup.push_back(Setup);
   return RunApp(argc, argv);
 }
