@@ -70,18 +70,19 @@ uint64_t FreeMemory() {
 // 16384x16384 took 6.5 GB).
 constexpr uint64_t kWindowBytesPerPixel = 24;
 
-// Problems with the command line that only the machine can tell: a screen it cannot hold, a
+// Problems with the command line that only the machine can tell: a screen it cannot hold (a
+// window may take a quarter of the free memory), a
 // screenshot no frame reaches or no folder takes. Throws UsageError.
 void CheckAgainstMachine(const AppOptions& o) {
   if (!o.headless && o.screen_given) {
     const uint64_t need = static_cast<uint64_t>(o.screen_width) *
                           static_cast<uint64_t>(o.screen_height) * kWindowBytesPerPixel;
     const uint64_t free = FreeMemory();
-    if (free > 0 && need > free / 2) {
-      char buf[160];
+    if (free > 0 && need > free / 4) {
+      char buf[200];
       std::snprintf(buf, sizeof buf,
-                    "--screen %dx%d: a window this size needs about %.1f GB, and this machine has "
-                    "%.1f GB free",
+                    "--screen %dx%d: a window this size needs about %.1f GB, more than a "
+                    "quarter of the %.1f GB this machine has free",
                     o.screen_width, o.screen_height, static_cast<double>(need) / 1e9,
                     static_cast<double>(free) / 1e9);
       throw UsageError(buf);
