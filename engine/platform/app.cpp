@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -253,6 +254,13 @@ int RunApp(int argc, const char* const* argv) {
       break;
     }
     engine.RunFrame(dt, frame);
+    if (!window && opt.frames < 0) {
+      // An endless run without a window keeps to real time instead of spinning a core.
+      const Uint64 due = last + static_cast<Uint64>(opt.dt * freq);
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (now < due) SDL_Delay(static_cast<Uint32>(static_cast<double>(due - now) * 1000.0 / freq));
+      last = std::max(due, now);
+    }
     if (window) {
       window->Present();
       for (auto& s : opt.screenshots)

@@ -49,6 +49,17 @@ class SdlWindow final : public AppWindow {
   }
 
   bool Open(const AppOptions& opt) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Without a display SDL would fall back to an invisible offscreen window: say so instead.
+    // An offscreen window asked for by name (SDL_VIDEODRIVER=offscreen) is still made.
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if ((!driver || !*driver) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+      Log::Warning(
+          "no display (DISPLAY and WAYLAND_DISPLAY are unset): run from a desktop session, pass "
+          "--headless, or set SDL_VIDEODRIVER=offscreen for an invisible window");
+      return false;
+    }
+#endif
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -173,7 +184,9 @@ class SdlWindow final : public AppWindow {
     if (renderer_) renderer_->SetSuspended(Paused());
   }
 
-  bool Paused() const override { return g_background || minimised_ || unfocused_; }
+  bool Paused() const override {
+    return g_background || minimised_ || unfocused_;
+  }
 
   void Present() override {
     ++frame_;
