@@ -72,8 +72,8 @@ uint64_t FreeMemory() {
 constexpr uint64_t kWindowBytesPerPixel = 24;
 
 // Problems with the command line that only the machine can tell: a screen it cannot hold (a
-// window may take a quarter of the free memory), a
-// screenshot no frame reaches or no folder takes. Throws UsageError.
+// window may take a quarter of the free memory), a screenshot no frame reaches or no folder
+// takes. Throws UsageError.
 void CheckAgainstMachine(const AppOptions& o) {
   if (!o.headless && o.screen_given) {
     const uint64_t need = static_cast<uint64_t>(o.screen_width) *
