@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
+#include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -36,6 +37,11 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
     return nullptr;
   }
   return lib.Instantiate(*t);
+}
+
+const char* ControlsText() {
+  return "controls: drag to steer | = next level | W win panel | B wider view | F3 frame "
+         "figures | Esc or closing the window quits\n";
 }
 
 namespace {
@@ -111,8 +117,10 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
 }
 
 void AddMainSceneHooks(engine::AppHooks& hooks) {
-  hooks.setup.push_back(
-      [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
+  hooks.setup.push_back([](engine::Engine& e, const engine::AppOptions& opt) {
+    if (!e.Headless()) std::cout << ControlsText() << std::flush;
+    LoadMainScene(e, opt.scene_file);
+  });
   hooks.summary.push_back(&FillSummary);
 }
 
