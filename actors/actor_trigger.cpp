@@ -3,6 +3,7 @@
 #include "actors/finish_girl.h"
 #include "actors/move_no_head_back.h"
 #include "camera/camera_move.h"
+#include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"

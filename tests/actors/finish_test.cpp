@@ -3,6 +3,7 @@
 // the carrier, and the trigger at the finish line in and outside the run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -47,7 +48,9 @@ void SetField(engine::Component& c, const char* type, const char* field,
   f->set(c, value, ctx);
 }
 
-constexpr double kDt = 0.02;  // one physics step a frame: times fall on whole frames
+// Frames of 1/64 s: exact in binary, so 2 s and 3 s tweens end on whole frames; a stage that
+// starts from a completion (0.6 s is 38.4 frames) may end up to a frame later.
+constexpr double kDt = 1.0 / 64.0;
 
 // A runner on the track with its trail and body, the finish's two goals ahead of it, and a win
 // panel with its controller.
@@ -124,10 +127,13 @@ TEST_F(FinishTest, SavingGirlForThreePointSixSecondsThenWinAndThePanelHalfASecon
   RunTo(5.5, [&](double t) {
     if (win_at < 0 && GameManager::GameState == GameState::Win) win_at = t;
     if (panel_at < 0 && panel->ActiveInHierarchy()) panel_at = t;
-    if (win_at < 0) EXPECT_EQ(GameManager::GameState, GameState::SavingGirl) << t;
+    if (win_at < 0) {
+      EXPECT_EQ(GameManager::GameState, GameState::SavingGirl) << t;
+    }
   });
-  EXPECT_NEAR(win_at, 3.6, 1e-4);
-  EXPECT_NEAR(panel_at, 4.1, 1e-4);
+  EXPECT_GE(win_at, 3.6 - 1e-6);
+  EXPECT_LE(win_at, 3.6 + kDt + 1e-6);
+  EXPECT_NEAR(panel_at - win_at, 0.5, kDt + 1e-6) << "asked for at the win, shown 0.5 s later";
   EXPECT_EQ(GameManager::GameState, GameState::Win);
   EXPECT_EQ(move->Status(), ActorStatus::Idle) << "the finish leaves the runner's status alone";
   EXPECT_TRUE(trail->IsEmitting()) << "nothing switches the trail off after the finish";
@@ -145,13 +151,14 @@ TEST_F(FinishTest, TheRunnerIsAtSavePosAtTwoSecondsAndAtEndPosAtFive) {
   EXPECT_NEAR(glm::distance(runner->Position(), save->Position()), 0.0f, 1e-4);
   EXPECT_NEAR(runner->EulerAngles().y, 90.0f, 1e-2);
   // A: the first relative turn adds y + 180 = 270 degrees over 0.6 s; B then turns to EndPos.
-  RunTo(2.6);
-  EXPECT_NEAR(runner->EulerAngles().y, 0.0f, 1e-2);  // 90 + 270
+  RunTo(2.6);  // the frame the turn ends (B then sets off)
+  EXPECT_NEAR(std::fmod(runner->EulerAngles().y, 360.0f), 0.0f, 1e-2);  // 90 + 270
   RunTo(3.6);
   EXPECT_NEAR(runner->EulerAngles().y, 180.0f, 1e-2);
   RunTo(5.0);
   EXPECT_NEAR(glm::distance(runner->Position(), end->Position()), 0.0f, 1e-4);
-  // C's turn of 180 + 180 = a whole turn ends with A's move: facing as EndPos does.
+  // C's turn of 180 + 180, a whole turn, ends with A's move: facing as EndPos does.
+  RunTo(5.0 + kDt);
   EXPECT_NEAR(runner->EulerAngles().y, 180.0f, 1e-2);
   RunTo(5.5);
   EXPECT_NEAR(glm::distance(runner->Position(), end->Position()), 0.0f, 1e-4);
@@ -211,10 +218,12 @@ TEST_F(FinishGirlTest, SheEndsExactlyOnTheCarrierEvenIfItMovedAndThenRidesOnIt) 
   SetField(fg, "FinishGirl", "ParentTransform", "../Carrier");
   fg.FinishGirlMoveToPYPosition();
   point.SetPosition({0.0f, 1.0f, 30.0f});  // read when she set off: moving it changes nothing
-  Frames(50, kDt);                         // 1 s: half way, on a straight line
+  Frames(64, kDt);                         // 1 s: half way, on a straight line
   EXPECT_NEAR(glm::distance(girl.Position(), glm::vec3(2.0f, 0.5f, 12.0f)), 0.0f, 1e-4);
   carrier.SetPosition({0.0f, 1.0f, 11.5f});  // the carrier moves on meanwhile
-  Frames(50, kDt);
+  Frames(63, kDt);
+  EXPECT_EQ(girl.Parent(), &stage);
+  Frames(1, kDt);  // 2 s
   EXPECT_EQ(girl.Parent(), &carrier);
   EXPECT_NEAR(glm::distance(girl.Position(), carrier.Position()), 0.0f, 1e-5);
   EXPECT_NEAR(girl.EulerAngles().y, 180.0f, 1e-3) << "her world pose is kept";

@@ -159,7 +159,7 @@ TEST_F(CameraMoveTest, TheFinishShotSetsOffAfterAThirdOfASecondAndArrivesFiveSec
   GameManager::GameState = GameState::SavingGirl;
   move->GoWinEndPos();
   stage->Find("WinCam")->SetPosition({-20, 9, 0});  // read when the flight sets off
-  Frames(14, 0.02);                                  // 0.28 s
+  Frames(14, 0.02);                                 // 0.28 s
   EXPECT_EQ(cam->Position(), start);
   stage->Find("WinCam")->SetPosition(goal);
   Frames(2, 0.02);  // 0.32 s
@@ -168,9 +168,9 @@ TEST_F(CameraMoveTest, TheFinishShotSetsOffAfterAThirdOfASecondAndArrivesFiveSec
   // at that point is 0.4 m).
   Frames(124, 0.02);
   EXPECT_NEAR(glm::distance(cam->Position(), start + (goal - start) * 0.75f), 0.0f, 0.4f);
-  Frames(124, 0.02);  // 5.28 s: not quite there
-  EXPECT_GT(glm::distance(cam->Position(), goal), 0.0f);
-  Frames(2, 0.02);  // 5.32 s
+  Frames(100, 0.02);  // 4.8 s: 4.5 s into the flight, 1 % of the way still to go
+  EXPECT_NEAR(glm::distance(cam->Position(), goal), 0.01f * glm::distance(start, goal), 0.1f);
+  Frames(26, 0.02);  // 5.32 s
   EXPECT_NEAR(glm::distance(cam->Position(), goal), 0.0f, 1e-4);
   SceneObject* hero = stage->Find("Hero");
   EXPECT_GT(glm::dot(cam->Forward(), glm::normalize(hero->Position() - cam->Position())), 0.9999f);

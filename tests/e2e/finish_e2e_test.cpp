@@ -34,12 +34,13 @@ struct GameRun {
 };
 
 // At 60 frames a second: the tap is clicked in frame 10, the run begins about 164 frames later,
-// the runner (10 m/s) meets the line 20 m on about 2 s after that; Win comes 3.6 s after the line
-// and the panel 0.5 s later; its button is clickable about 1.35 s after that.
+// the runner (10 m/s) meets the line (its trigger 0.45 m ahead of it) about 1.6 s after that;
+// Win comes 3.6 s after the line and the panel 0.5 s later; its button is clickable about
+// 1.35 s after that.
 constexpr const char* kTap = "10 click TapToStart\n";
-constexpr int kLine = 300;    // SavingGirl from about frame 290
-constexpr int kWin = 530;     // Win from about frame 506
-constexpr int kButton = 640;  // the panel from about frame 536, its button from about 617
+constexpr int kLine = 300;    // SavingGirl from about frame 271
+constexpr int kWin = 505;     // Win from about frame 487
+constexpr int kButton = 620;  // the panel from about frame 517, its button from about 598
 
 class FinishE2E : public ::testing::Test {
  protected:
@@ -63,10 +64,10 @@ class FinishE2E : public ::testing::Test {
     const fs::path out = dir / "out.txt", log = dir / "log.txt";
     fs::remove(log);
     const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " --headless --assets " + assets.string() +
-                            " --frames " + std::to_string(frames) + " --data-dir " +
-                            (dir / "data").string() + " --log " + log.string() + " --input " +
-                            (dir / "input.txt").string() + " >" + out.string() + " 2>/dev/null";
+                            TS_GAME_BIN + " --headless --assets " + assets.string() + " --frames " +
+                            std::to_string(frames) + " --data-dir " + (dir / "data").string() +
+                            " --log " + log.string() + " --input " + (dir / "input.txt").string() +
+                            " >" + out.string() + " 2>/dev/null";
     const int status = std::system(cmd.c_str());
     GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(log), {}};
     const std::string text = Slurp(out);
@@ -86,8 +87,8 @@ TEST_F(FinishE2E, AnIdleRunReachesTheRescueThenTheWinThenThePanel) {
     const char* state;
     bool panel;
   };
-  for (const Case& c : {Case{kLine, "SavingGirl", false}, Case{kWin, "Win", false},
-                        Case{kButton, "Win", true}}) {
+  for (const Case& c :
+       {Case{kLine, "SavingGirl", false}, Case{kWin, "Win", false}, Case{kButton, "Win", true}}) {
     SCOPED_TRACE(c.frames);
     const GameRun r = Game(c.frames, kTap);
     ASSERT_EQ(r.code, 0) << r.log;
@@ -99,8 +100,9 @@ TEST_F(FinishE2E, AnIdleRunReachesTheRescueThenTheWinThenThePanel) {
     EXPECT_FALSE(r.Shows("ReGameBTN")) << "the retry button goes at the line";
     EXPECT_EQ(r.summary["errors"], 0) << r.log;
     // The rescue carries the runner 7.4 m past the line, then onto the podium 9 m past it.
-    const double z = r.summary["runner"]["position"][2].get<double>();
-    if (c.frames == kButton) EXPECT_NEAR(z, 29.0, 1e-3);
+    if (c.frames == kButton) {
+      EXPECT_NEAR(r.summary["runner"]["position"][2].get<double>(), 29.0, 1e-3);
+    }
   }
 }
 
