@@ -9,9 +9,12 @@
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/trail.h"
+#include "engine/tween/tween.h"
 #include "levelflow/game_state.h"
+#include "ui/StateUIPanelController.h"
 
 namespace {
 float FrameTime() {
@@ -122,6 +125,56 @@ void Move_NoHeadBack::Moving(C_InputData& _Data) {
 void Move_NoHeadBack::OnEndMove(C_InputData&) {
   if (auto* body = Owner().GetComponent<engine::RigidBody>()) body->SetKinematic(false);
   if (TE) TE->SetEmitting(false);
+}
+
+// --- The finish ---------------------------------------------------------------------------
+
+void Move_NoHeadBack::SaveMotion() {
+  engine::SceneObject& o = Owner();
+  if (TE) {
+    TE->SetEmitting(true);
+    TE->MinVertexDistance = 3.0f;
+  }
+  if (auto* capsule = o.GetComponent<engine::Collider>()) capsule->SetEnabled(false);
+  QoInput::SetCanInput(false);  // a drag in progress ends here (trail off, body dynamic)
+  GameManager::GameState = GameState::SavingGirl;
+  if (Anim) Anim->SetTrigger("SavePose");
+  const glm::vec3 to = SavePos ? SavePos->Position() : o.Position();
+  const glm::quat turn = SavePos ? SavePos->Rotation() : o.Rotation();
+  engine::tween::Position(o, to, 2.0f).SetEase(engine::Ease::Linear);
+  engine::tween::Rotation(o, turn, 2.0f)
+      .SetEase(engine::Ease::Linear)
+      .OnUpdate(*this,
+                [this] {
+                  if (TE) TE->SetEmitting(true);  // the release at the line switched it off
+                })
+      .OnComplete(*this, [this] { SaveStageA(); });
+}
+
+void Move_NoHeadBack::SaveStageA() {
+  engine::SceneObject& o = Owner();
+  const glm::vec3 to = EndPos ? EndPos->Position() : o.Position();
+  engine::tween::Position(o, to, 3.0f).SetEase(engine::Ease::Linear);
+  const glm::vec3 e = o.EulerAngles();
+  engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 0.6f).OnComplete(*this, [this] {
+    SaveStageB();
+  });
+}
+
+void Move_NoHeadBack::SaveStageB() {
+  engine::SceneObject& o = Owner();
+  const glm::quat turn = EndPos ? EndPos->Rotation() : o.Rotation();
+  engine::tween::Rotation(o, turn, 1.0f).SetEase(engine::Ease::Linear).OnComplete(*this, [this] {
+    SaveStageC();
+  });
+}
+
+void Move_NoHeadBack::SaveStageC() {
+  GameManager::GameState = GameState::Win;
+  if (StateUIPanelController* panels = StateUIPanelController::Instance()) panels->CallWinUI(0.5f);
+  engine::SceneObject& o = Owner();
+  const glm::vec3 e = o.EulerAngles();
+  engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 1.4f);
 }
 
 struct Move_NoHeadBackFields {

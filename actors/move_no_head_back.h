@@ -52,6 +52,12 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
   engine::SceneObject* GetSavePos() const { return SavePos.Get(); }
   engine::SceneObject* GetEndPos() const { return EndPos.Get(); }
 
+  // --- The finish -------------------------------------------------------------------------
+  // The rescue at the finish line: input off, state SavingGirl, the rescue pose; the runner is
+  // tweened to SavePos (2 s), then on to EndPos (3 s more) with two half-turns, and at 3.6 s the
+  // state becomes Win and the win panel is asked for. The trail stays on from then on.
+  void SaveMotion();
+
  protected:
   void Created() override;
   void Frame() override;
@@ -65,4 +71,9 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
   ActorStatus status = ActorStatus::Idle;
   engine::Ref<engine::SceneObject> SavePos;  // first goal of the finish
   engine::Ref<engine::SceneObject> EndPos;   // second goal of the finish
+
+  // The finish's stages, run by its tweens' completions: A at 2 s, B at 2.6 s, C at 3.6 s.
+  void SaveStageA();
+  void SaveStageB();
+  void SaveStageC();
 };

@@ -51,6 +51,17 @@ void CameraMove::GoInitPos(std::function<void()> _CB) {
       });
 }
 
+// --- The finish shot -------------------------------------------------------------------------
+
+void CameraMove::GoWinEndPos() {
+  Invoke("Delay_GoWinEndPos", 0.3f);
+}
+
+void CameraMove::Delay_GoWinEndPos() {
+  if (!EndPos) return;
+  engine::tween::Position(Owner(), EndPos->Position(), 5.0f).SetEase(engine::Ease::OutQuad);
+}
+
 void CameraMove::Frame() {
   engine::SceneObject& cam = Owner();
   if (GameManager::GameState == GameState::SavingGirl) isLookActor = true;
@@ -73,7 +84,8 @@ struct CameraMoveFields {
         .Field("GO_SBPos", &CameraMove::GO_SBPos)
         .Field("LookAtSB", &CameraMove::LookAtSB)
         .Field("EndPos", &CameraMove::EndPos)
-        .Field("ActorLiveTransfrom", &CameraMove::ActorLiveTransfrom);
+        .Field("ActorLiveTransfrom", &CameraMove::ActorLiveTransfrom)
+        .Method("Delay_GoWinEndPos", &CameraMove::Delay_GoWinEndPos);
   }
 };
 
