@@ -28,7 +28,12 @@ void LevelController::WriteLevelToRecord() {
   // A save file that cannot be read must not stop the level from starting: the load error is
   // reported (naming the file) and the file is left as it is.
   try {
-    Qo_DataCenter::DataProcessor::Data().LevelData()->LevelNumber = CurrentLevelNum;
+    auto& level = *Qo_DataCenter::DataProcessor::Data().LevelData();
+    if (level.LevelNumber == CurrentLevelNum) return;
+    level.LevelNumber = CurrentLevelNum;
+    // A phone game can be killed at any moment: a new level number goes to the file at once,
+    // not only with the launch's one save, so the record on disk never lags the game.
+    Qo_DataCenter::DataProcessor::Save();
   } catch (const std::exception& e) {
     Qo_DataCenter::DataProcessor::ReportLoadError(e);
   }

@@ -116,8 +116,8 @@ TEST_F(FinishE2E, TheWinPanelsButtonPlacesTheNextLevelAndTheLastLevelWrapsToTheF
   EXPECT_TRUE(r.Shows("TapToStart")) << r.summary["visible"].dump();
   EXPECT_FALSE(r.Shows("WinUI"));
   EXPECT_EQ(r.summary["errors"], 0) << r.log;
-  // The record is written once a launch, at the first level's placement.
-  EXPECT_EQ(SavedLevel(), 1);
+  // The record on disk follows the level at once.
+  EXPECT_EQ(SavedLevel(), 2);
 
   // Level 2, the last, won as well: back to level 1.
   const int tap2 = kButton + 40, button2 = tap2 + kButton - 10;
@@ -129,7 +129,7 @@ TEST_F(FinishE2E, TheWinPanelsButtonPlacesTheNextLevelAndTheLastLevelWrapsToTheF
   EXPECT_EQ(r.summary["level"], 1);
   EXPECT_TRUE(r.Shows("TapToStart"));
   EXPECT_EQ(r.summary["errors"], 0) << r.log;
-  EXPECT_EQ(SavedLevel(), 1);
+  EXPECT_EQ(SavedLevel(), 1);  // wrapped, and written so
 }
 
 TEST_F(FinishE2E, TheWKeyBeforeTheTapShowsTheWinPanelAndLeavesTheState) {
