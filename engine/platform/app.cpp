@@ -1,8 +1,7 @@
 #include "engine/platform/app.h"
 
-#include <SDL.h>
-
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -97,20 +96,35 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
   return o;
 }
 
-int RunApp(int argc, const char* const* argv) {
+struct AppRun::State {
   AppOptions opt;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<AppWindow> window;
+  std::unique_ptr<ScriptPlayer> player;
+  InputFrame frame;
+  std::chrono::steady_clock::time_point last;
+  bool finished = false;
+};
+
+AppRun::AppRun() : s_(std::make_unique<State>()) {}
+AppRun::~AppRun() = default;
+
+bool AppRun::Start(int argc, const char* const* argv) {
+  AppOptions& opt = s_->opt;
   InputScript script;
   bool help = false;
   try {
     opt = ParseCommandLine(argc, argv, &help);
     if (help) {
       std::cout << UsageText();
-      return 0;
+      exit_code_ = 0;
+      return false;
     }
     if (!opt.input_file.empty()) script = InputScript::Load(opt.input_file);
   } catch (const std::exception& e) {
     std::cerr << "tintsprint: " << e.what() << "\n" << UsageText();
-    return 2;
+    exit_code_ = 2;
+    return false;
   }
 
   try {
@@ -118,7 +132,8 @@ int RunApp(int argc, const char* const* argv) {
     if (!opt.data_dir.empty()) Files::SetDataDir(opt.data_dir);
   } catch (const std::exception& e) {
     std::cerr << "tintsprint: " << e.what() << "\n";
-    return 1;
+    exit_code_ = 1;
+    return false;
   }
 
   EngineConfig cfg;
@@ -127,71 +142,93 @@ int RunApp(int argc, const char* const* argv) {
   cfg.screen_height = opt.screen_height;
   cfg.seed = opt.seed;
   cfg.assets_dir = opt.assets_dir;
-  Engine engine(cfg);
+  s_->engine = std::make_unique<Engine>(cfg);
+  Engine& engine = *s_->engine;
 
-  std::unique_ptr<AppWindow> window;
   if (!opt.headless) {
-    if (Hooks().make_window) window = Hooks().make_window(engine, opt);
-    if (!window) {
+    if (Hooks().make_window) s_->window = Hooks().make_window(engine, opt);
+    if (!s_->window) {
       Log::Warning("no window could be made: running the headless loop");
       engine.SetHeadless(true);
     }
   }
-  if (!window && !opt.screenshots.empty())
+  if (!s_->window && !opt.screenshots.empty())
     Log::Warning("--screenshot needs a window: no screenshots are written");
 
   for (auto& setup : Hooks().setup) Guarded([&] { setup(engine, opt); });
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  if (!window && opt.frames < 0) Log::Info("running headless until interrupted (Ctrl-C ends)");
+  if (!s_->window && opt.frames < 0) Log::Info("running headless until interrupted (Ctrl-C ends)");
 
-  ScriptPlayer player(std::move(script));
-  InputFrame frame;
-  long f = 0;
-  Uint64 last = SDL_GetPerformanceCounter();
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  int exit_code = 0;
-  for (; (opt.frames < 0 || f < opt.frames) && !g_stop; ++f) {
-    frame.Clear();
-    double dt = opt.dt;
-    try {
-      if (window) {
-        bool quit = false;
-        window->Pump(frame, quit);
-        if (quit) break;
-        const Uint64 now = SDL_GetPerformanceCounter();
-        dt = window->Paused() ? 0.0 : static_cast<double>(now - last) / freq;
-        last = now;
-      }
-      player.Fill(f, frame);
-    } catch (const std::exception& e) {
-      std::cerr << "tintsprint: " << opt.input_file << ": " << e.what() << "\n";
-      exit_code = 2;
-      break;
+  s_->player = std::make_unique<ScriptPlayer>(std::move(script));
+  s_->last = std::chrono::steady_clock::now();
+  return true;
+}
+
+bool AppRun::Step() {
+  State& s = *s_;
+  if (s.finished || (s.opt.frames >= 0 && frame_ >= s.opt.frames) || g_stop) return false;
+  s.frame.Clear();
+  double dt = s.opt.dt;
+  try {
+    if (s.window) {
+      bool quit = false;
+      s.window->Pump(s.frame, quit);
+      if (quit) return false;
+      const auto now = std::chrono::steady_clock::now();
+      dt = s.window->Paused() ? 0.0 : std::chrono::duration<double>(now - s.last).count();
+      s.last = now;
     }
-    engine.RunFrame(dt, frame);
-    if (window) {
-      window->Present();
-      for (auto& s : opt.screenshots)
-        if (s.frame == f) window->SaveScreenshot(s.path);
-    }
+    s.player->Fill(frame_, s.frame);
+  } catch (const std::exception& e) {
+    std::cerr << "tintsprint: " << s.opt.input_file << ": " << e.what() << "\n";
+    exit_code_ = 2;
+    s.finished = true;
+    return false;
   }
+  s.engine->RunFrame(dt, s.frame);
+  if (s.window) {
+    s.window->Present();
+    for (auto& shot : s.opt.screenshots)
+      if (shot.frame == frame_) s.window->SaveScreenshot(shot.path);
+  }
+  ++frame_;
+  return true;
+}
 
+nlohmann::json AppRun::Summary() {
   nlohmann::json summary;
-  summary["frames"] = f;
+  summary["frames"] = frame_;
   summary["game_state"] = nullptr;
   summary["level"] = nullptr;
   summary["runner"] = nullptr;
   summary["visible"] = nlohmann::json::array();
+  if (!s_->engine) return summary;
+  Engine& engine = *s_->engine;
   summary["time_scale"] = engine.GetClock().TimeScale();
   engine.Summarise(summary);
   for (auto& s : Hooks().summary) Guarded([&] { s(engine, summary); });
   summary["warnings"] = Log::Warnings();
   summary["errors"] = Log::Errors();
-  window.reset();
+  return summary;
+}
+
+int AppRun::Finish() {
+  s_->finished = true;
+  const nlohmann::json summary = Summary();
+  s_->window.reset();
   std::cout << summary.dump() << std::endl;
-  return exit_code;
+  return exit_code_;
+}
+
+int RunApp(int argc, const char* const* argv) {
+  auto run = std::make_unique<AppRun>();
+  if (!run->Start(argc, argv)) return run->ExitCode();
+  if (Hooks().run_loop) return Hooks().run_loop(std::move(run));
+  while (run->Step()) {
+  }
+  return run->Finish();
 }
 
 }  // namespace engine

@@ -1,6 +1,5 @@
 #include "engine/platform/files.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/platform/files_backend.h"
 
 namespace engine::Files {
 
@@ -30,14 +31,7 @@ void SetDataDir(const std::string& dir) {
 }
 
 std::string DataDir() {
-  if (!g_data_dir.empty()) return g_data_dir;
-  char* p = SDL_GetPrefPath("TintWorks", "tintsprint");
-  if (!p)
-    throw std::runtime_error(std::string("no persistent data folder (set HOME or XDG_DATA_HOME, or "
-                                         "pass --data-dir): ") +
-                             SDL_GetError());
-  g_data_dir = WithSlash(p);
-  SDL_free(p);
+  if (g_data_dir.empty()) g_data_dir = WithSlash(backend::DefaultDataDir());
   return g_data_dir;
 }
 
@@ -70,6 +64,7 @@ void WriteTextAtomic(const std::string& path, const std::string& text) {
     std::remove(tmp.c_str());
     throw std::runtime_error(path + ": cannot replace the file: " + err);
   }
+  backend::Written(path);
 }
 
 void Create(const std::string& path) {
@@ -77,6 +72,7 @@ void Create(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
   std::fclose(f);
+  backend::Written(path);
 }
 
 }  // namespace engine::Files
