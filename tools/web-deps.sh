@@ -2,7 +2,7 @@
 # Builds the third-party libraries of the browser build once, from Debian's own source packages,
 # into a cache outside the source tree keyed by their versions, and prints Bullet's folder there:
 #   ${XDG_CACHE_HOME:-~/.cache}/tintsprint-web/bullet-<version>/{include,lib}
-# Needs emscripten and a deb-src entry for apt (tools/install-deps.sh --web sets both up).
+# Needs emscripten and a deb-src entry for apt (tools/install-deps.sh sets both up).
 set -euo pipefail
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/tintsprint-web"
@@ -20,7 +20,7 @@ if [ ! -f "$out/lib/libBulletDynamics.a" ]; then
   start=$(date +%s)
   (cd "$work" && apt-get source -qq "bullet=$version" >/dev/null 2>&1) || {
     echo "tools/web-deps.sh: 'apt-get source bullet=$version' failed: apt needs a deb-src entry" \
-         "(tools/install-deps.sh --web adds one)" >&2
+         "(tools/install-deps.sh adds one)" >&2
     exit 1
   }
   src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'bullet*' | head -n 1)

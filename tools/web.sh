@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's JS tools need Debian's node modules
 if ! command -v emcmake >/dev/null; then
-  echo "tools/web.sh: emscripten is missing: run tools/install-deps.sh --web (as root)" >&2
+  echo "tools/web.sh: emscripten is missing: run tools/install-deps.sh (as root)" >&2
   exit 1
 fi
 bullet=$(tools/web-deps.sh)

@@ -83,3 +83,11 @@ add_link_options(
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${TS_WEB_FONT}@${TS_WEB_FONT}")
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/bin/index.html COPYONLY)
+
+# The page's files are packed at link time: the program relinks when they change.
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+function(ts_web_link_depends)
+  set_property(TARGET tintsprint APPEND PROPERTY LINK_DEPENDS ${ARGN})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ts_web_link_depends
+  ${web_assets} ${CMAKE_SOURCE_DIR}/web/pre.js)

@@ -6,11 +6,11 @@ set -euo pipefail
 src="$1"
 dir="$2"
 if ! command -v emcmake >/dev/null; then
-  echo "SKIPPED: emscripten is not installed (tools/install-deps.sh --web installs it)"
+  echo "SKIPPED: emscripten is not installed (tools/install-deps.sh installs it)"
   exit 77
 fi
 if ! command -v chromium >/dev/null; then
-  echo "SKIPPED: Chromium is not installed (tools/install-deps.sh --web installs it)"
+  echo "SKIPPED: Chromium is not installed (tools/install-deps.sh installs it)"
   exit 77
 fi
 cd "$src"

@@ -231,7 +231,7 @@ def main():
     ap.add_argument("--chromium", default=shutil.which("chromium") or shutil.which("chromium-browser"))
     a = ap.parse_args()
     if not a.chromium:
-        print("SKIPPED: Chromium is not installed (tools/install-deps.sh --web installs Debian's "
+        print("SKIPPED: Chromium is not installed (tools/install-deps.sh installs Debian's "
               "chromium)")
         return SKIP
     for f in ("index.html", "tintsprint.js", "tintsprint.wasm", "tintsprint.data"):
