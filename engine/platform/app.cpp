@@ -19,8 +19,9 @@ AppHooks& Hooks() {
   return hooks;
 }
 
-const char* UsageText() {
-  return "usage: tintsprint [--headless] [--frames N] [--dt S] [--screen WxH] [--input FILE]\n"
+std::string UsageText() {
+  return "usage: " + Hooks().program +
+         " [--headless] [--frames N] [--dt S] [--screen WxH] [--input FILE]\n"
          "       [--assets DIR] [--scene FILE] [--data-dir DIR] [--log FILE] [--seed N]\n"
          "       [--screenshot FRAME:FILE.png]...\n";
 }
@@ -110,6 +111,8 @@ AppRun::AppRun() : s_(std::make_unique<State>()) {}
 AppRun::~AppRun() = default;
 
 bool AppRun::Start(int argc, const char* const* argv) {
+  const std::string& me = Hooks().program;
+  Files::SetAppName(Hooks().organisation, me);
   AppOptions& opt = s_->opt;
   InputScript script;
   bool help = false;
@@ -122,7 +125,7 @@ bool AppRun::Start(int argc, const char* const* argv) {
     }
     if (!opt.input_file.empty()) script = InputScript::Load(opt.input_file);
   } catch (const std::exception& e) {
-    std::cerr << "tintsprint: " << e.what() << "\n" << UsageText();
+    std::cerr << me << ": " << e.what() << "\n" << UsageText();
     exit_code_ = 2;
     return false;
   }
@@ -131,7 +134,7 @@ bool AppRun::Start(int argc, const char* const* argv) {
     if (!opt.log_file.empty()) Log::SetFile(opt.log_file);
     if (!opt.data_dir.empty()) Files::SetDataDir(opt.data_dir);
   } catch (const std::exception& e) {
-    std::cerr << "tintsprint: " << e.what() << "\n";
+    std::cerr << me << ": " << e.what() << "\n";
     exit_code_ = 1;
     return false;
   }
@@ -182,7 +185,7 @@ bool AppRun::Step() {
     }
     s.player->Fill(frame_, s.frame);
   } catch (const std::exception& e) {
-    std::cerr << "tintsprint: " << s.opt.input_file << ": " << e.what() << "\n";
+    std::cerr << Hooks().program << ": " << s.opt.input_file << ": " << e.what() << "\n";
     exit_code_ = 2;
     s.finished = true;
     return false;
@@ -200,10 +203,6 @@ bool AppRun::Step() {
 nlohmann::json AppRun::Summary() {
   nlohmann::json summary;
   summary["frames"] = frame_;
-  summary["game_state"] = nullptr;
-  summary["level"] = nullptr;
-  summary["runner"] = nullptr;
-  summary["visible"] = nlohmann::json::array();
   if (!s_->engine) return summary;
   Engine& engine = *s_->engine;
   summary["time_scale"] = engine.GetClock().TimeScale();

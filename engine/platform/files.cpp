@@ -16,6 +16,8 @@ namespace engine::Files {
 
 namespace {
 std::string g_data_dir;
+std::string g_organisation;
+std::string g_app = "game";
 
 std::string WithSlash(std::string d) {
   if (!d.empty() && d.back() != '/') d.push_back('/');
@@ -30,8 +32,13 @@ void SetDataDir(const std::string& dir) {
   g_data_dir = WithSlash(dir);
 }
 
+void SetAppName(const std::string& organisation, const std::string& app) {
+  g_organisation = organisation;
+  g_app = app;
+}
+
 std::string DataDir() {
-  if (g_data_dir.empty()) g_data_dir = WithSlash(backend::DefaultDataDir());
+  if (g_data_dir.empty()) g_data_dir = WithSlash(backend::DefaultDataDir(g_organisation, g_app));
   return g_data_dir;
 }
 

@@ -4,9 +4,9 @@
 
 namespace engine::Files::backend {
 
-// The persistent data folder when none was set, with a trailing '/'. Throws std::runtime_error
-// when there is none.
-std::string DefaultDataDir();
+// The persistent data folder when none was set (named after the organisation and the app where
+// the platform keeps one per app). Throws std::runtime_error when there is none.
+std::string DefaultDataDir(const std::string& organisation, const std::string& app);
 // A file was written or created: the browser copies the data folder to its persistent storage.
 void Written(const std::string& path);
 

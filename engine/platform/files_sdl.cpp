@@ -7,8 +7,8 @@
 
 namespace engine::Files::backend {
 
-std::string DefaultDataDir() {
-  char* p = SDL_GetPrefPath("TintWorks", "tintsprint");
+std::string DefaultDataDir(const std::string& organisation, const std::string& app) {
+  char* p = SDL_GetPrefPath(organisation.c_str(), app.c_str());
   if (!p)
     throw std::runtime_error(std::string("no persistent data folder (set HOME or XDG_DATA_HOME, or "
                                          "pass --data-dir): ") +

@@ -6,7 +6,8 @@
 
 namespace engine::Files::backend {
 
-std::string DefaultDataDir() {
+// The page has one game: its origin's storage is the app's own.
+std::string DefaultDataDir(const std::string&, const std::string&) {
   return "/data/";
 }
 
