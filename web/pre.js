@@ -33,8 +33,8 @@ Module['tsState'] = function () {
   return JSON.parse(UTF8ToString(Module['_ts_summary']()));
 };
 
-// Where a tap on that shown UI element lands, in the page's CSS pixels (clientX/clientY), or
-// null when it is not shown.
+// Where a tap on that shown UI element lands, in the page's CSS pixels (clientX/clientY), with
+// the game's screen size in pixels ({x, y, screen: [w, h]}), or null when it is not shown.
 Module['tsPagePoint'] = function (name) {
   var len = lengthBytesUTF8(name) + 1, p = _malloc(len);
   stringToUTF8(name, p, len);
@@ -42,5 +42,6 @@ Module['tsPagePoint'] = function (name) {
   _free(p);
   if (!r) return null;
   var rect = Module['canvas'].getBoundingClientRect();
-  return { x: rect.left + r[0] / r[2] * rect.width, y: rect.top + (1 - r[1] / r[3]) * rect.height };
+  return { x: rect.left + r[0] / r[2] * rect.width, y: rect.top + (1 - r[1] / r[3]) * rect.height,
+           screen: [r[2], r[3]] };
 };

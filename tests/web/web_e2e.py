@@ -29,6 +29,7 @@ import time
 import zlib
 
 SKIP = 77
+PHONE = (390, 844, 2)  # CSS pixels and pixel ratio
 
 
 # --- a DevTools protocol client over --remote-debugging-pipe (fd 3 in, fd 4 out) ------------
@@ -111,13 +112,18 @@ class Browser:
             time.sleep(0.05)
             self.send("Runtime.evaluate", {"expression": "1"})
 
-    def open_page(self, url):
+    def open_page(self, url, phone):
         target = self.send("Target.createTarget", {"url": "about:blank"}, session=False)
         attached = self.send("Target.attachToTarget",
                              {"targetId": target["targetId"], "flatten": True}, session=False)
         self.session = attached["sessionId"]
         self.send("Runtime.enable")
         self.send("Page.enable")
+        if phone:  # a phone held upright: a tall page, two pixels a point, touch
+            self.send("Emulation.setDeviceMetricsOverride", {
+                "width": PHONE[0], "height": PHONE[1], "deviceScaleFactor": PHONE[2],
+                "mobile": True})
+            self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.navigate(url)
 
     def navigate(self, url):
@@ -254,7 +260,7 @@ def main():
     failures = []
     try:
         browser.send("Browser.getVersion", session=False, timeout=60)
-        browser.open_page(url)
+        browser.open_page(url, phone=True)
 
         # 1. The start screen.
         first_ms = browser.wait_for("Module.tsFirstFrameMs", 60, "the first frame")
@@ -269,11 +275,20 @@ def main():
         shot = base64.b64decode(browser.send("Page.captureScreenshot", {"format": "png"})["data"])
         with open(os.path.join(out, "start.png"), "wb") as f:
             f.write(shot)
+        # Portrait on a phone: the canvas fills the page, its drawing buffer at the pixel ratio.
+        size = browser.eval("[Module.canvas.width, Module.canvas.height,"
+                            " Module.canvas.clientWidth, Module.canvas.clientHeight]")
+        print("canvas on the phone: %dx%d pixels for %dx%d CSS pixels" % tuple(size))
+        if size[2:] != [PHONE[0], PHONE[1]] or size[:2] != [PHONE[0] * PHONE[2], PHONE[1] * PHONE[2]]:
+            failures.append("the canvas is %s, not the phone's page at its pixel ratio" % size)
 
         # 2. A tap on the start button, through the page.
         point = browser.eval("Module.tsPagePoint('TapToStart')")
         if not point:
             raise AssertionError("TapToStart has no place on the page")
+        if point["screen"] != size[:2]:
+            failures.append("the game's screen is %s, not the drawing buffer's %s" %
+                            (point["screen"], size[:2]))
         browser.tap(point["x"], point["y"])
         try:
             browser.wait_for("Module.tsState().game_state === 'Normal'", 20,
