@@ -285,7 +285,6 @@ const bool g_registered = [] {
 }  // namespace
 
 std::unique_ptr<AppWindow> MakeWindow(Engine& engine, const AppOptions& opt) {
-  (void)opt;
   auto w = std::make_unique<WebWindow>(engine, opt);
   if (!w->Open()) return nullptr;
   return w;
