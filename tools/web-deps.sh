@@ -5,7 +5,7 @@
 # Needs emscripten and a deb-src entry for apt (tools/install-deps.sh sets both up).
 set -euo pipefail
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/tintsprint-web"
+cache="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tintsprint-web"
 mkdir -p "$cache"
 
 # Bullet: the version Debian's libbullet-dev is (the desktop links that one).
