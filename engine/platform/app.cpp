@@ -1,11 +1,15 @@
 #include "engine/platform/app.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/guarded.h"
@@ -35,6 +39,57 @@ T Number(const std::string& flag, const std::string& v) {
   if (r.ec != std::errc() || r.ptr != v.data() + v.size())
     throw UsageError(flag + ": '" + v + "' is not a valid number");
   return out;
+}
+
+// Bytes the memory has free for new allocations; 0 when unknown.
+uint64_t FreeMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0;
+  while (in >> key >> kb) {
+    if (key == "MemAvailable:") return kb * 1024;
+    in.ignore(256, '\n');
+  }
+  return 0;
+}
+
+// A window's frame buffers, post pass and read-back take about this much per pixel (measured:
+// 16384x16384 took 6.5 GB).
+constexpr uint64_t kWindowBytesPerPixel = 24;
+
+// Problems with the command line that only the machine can tell: a screen it cannot hold (a
+// window may take a quarter of the free memory), a screenshot no frame reaches or no folder
+// takes. Throws UsageError.
+void CheckAgainstMachine(const AppOptions& o) {
+  if (!o.headless && o.screen_given) {
+    const uint64_t need = static_cast<uint64_t>(o.screen_width) *
+                          static_cast<uint64_t>(o.screen_height) * kWindowBytesPerPixel;
+    const uint64_t free = FreeMemory();
+    if (free > 0 && need > free / 4) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf,
+                    "--screen %dx%d: a window this size needs about %.1f GB, more than a "
+                    "quarter of the %.1f GB this machine has free",
+                    o.screen_width, o.screen_height, static_cast<double>(need) / 1e9,
+                    static_cast<double>(free) / 1e9);
+      throw UsageError(buf);
+    }
+  }
+  for (const Screenshot& s : o.screenshots) {
+    if (s.frame < 0)
+      throw UsageError("--screenshot " + std::to_string(s.frame) + ":" + s.path +
+                       ": the frame must be 0 or more");
+    if (o.frames >= 0 && s.frame >= o.frames)
+      throw UsageError("--screenshot " + std::to_string(s.frame) + ":" + s.path + ": frame " +
+                       std::to_string(s.frame) + " is never reached in a run of --frames " +
+                       std::to_string(o.frames));
+    std::filesystem::path folder = std::filesystem::path(s.path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+      throw UsageError("--screenshot " + s.path + ": the folder " + folder.string() +
+                       " does not exist");
+  }
 }
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -111,8 +166,8 @@ AppRun::AppRun() : s_(std::make_unique<State>()) {}
 AppRun::~AppRun() = default;
 
 bool AppRun::Start(int argc, const char* const* argv) {
-  const std::string& me = Hooks().program;
-  Files::SetAppName(Hooks().organisation, me);
+  const std::string& program = Hooks().program;
+  Files::SetAppName(Hooks().organisation, program);
   AppOptions& opt = s_->opt;
   InputScript script;
   bool help = false;
@@ -120,22 +175,29 @@ bool AppRun::Start(int argc, const char* const* argv) {
     opt = ParseCommandLine(argc, argv, &help);
     if (help) {
       std::cout << UsageText();
-      exit_code_ = 0;
+      exit_code_ = kExitRun;
       return false;
     }
+    CheckAgainstMachine(opt);
+  } catch (const UsageError& e) {
+    std::cerr << program << ": " << e.what() << "\n" << UsageText();
+    exit_code_ = kExitUsage;
+    return false;
+  }
+  try {
     if (!opt.input_file.empty()) script = InputScript::Load(opt.input_file);
+    if (!opt.log_file.empty()) Log::SetFile(opt.log_file);
   } catch (const std::exception& e) {
-    std::cerr << me << ": " << e.what() << "\n" << UsageText();
-    exit_code_ = 2;
+    std::cerr << program << ": " << e.what() << "\n";
+    exit_code_ = kExitUsage;
     return false;
   }
 
   try {
-    if (!opt.log_file.empty()) Log::SetFile(opt.log_file);
     if (!opt.data_dir.empty()) Files::SetDataDir(opt.data_dir);
   } catch (const std::exception& e) {
-    std::cerr << me << ": " << e.what() << "\n";
-    exit_code_ = 1;
+    std::cerr << program << ": " << e.what() << "\n";
+    exit_code_ = kExitFolders;
     return false;
   }
 
@@ -147,6 +209,14 @@ bool AppRun::Start(int argc, const char* const* argv) {
   cfg.assets_dir = opt.assets_dir;
   s_->engine = std::make_unique<Engine>(cfg);
   Engine& engine = *s_->engine;
+  {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(engine.AssetsDir(), ec)) {
+      std::cerr << program << ": " << engine.AssetsDir() << ": no such assets folder\n";
+      exit_code_ = kExitFolders;
+      return false;
+    }
+  }
 
   if (!opt.headless) {
     if (Hooks().make_window) s_->window = Hooks().make_window(engine, opt);
@@ -186,11 +256,20 @@ bool AppRun::Step() {
     s.player->Fill(frame_, s.frame);
   } catch (const std::exception& e) {
     std::cerr << Hooks().program << ": " << s.opt.input_file << ": " << e.what() << "\n";
-    exit_code_ = 2;
+    exit_code_ = kExitUsage;
     s.finished = true;
     return false;
   }
   s.engine->RunFrame(dt, s.frame);
+  if (!s.window && s.opt.frames < 0 && !Hooks().run_loop) {
+    // An endless run without a window keeps to real time instead of spinning a core (a loop
+    // that drives the frames itself, as the browser's does, paces them already).
+    const auto due = s.last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(s.opt.dt));
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due) std::this_thread::sleep_until(due);
+    s.last = std::max(due, now);
+  }
   if (s.window) {
     s.window->Present();
     for (auto& shot : s.opt.screenshots)
@@ -215,6 +294,11 @@ nlohmann::json AppRun::Summary() {
 
 int AppRun::Finish() {
   s_->finished = true;
+  if (s_->window)
+    for (const Screenshot& s : s_->opt.screenshots)
+      if (s.frame >= frame_)
+        Log::Error("screenshot " + s.path + ": not written, the run ended after " +
+                   std::to_string(frame_) + " frames, before frame " + std::to_string(s.frame));
   const nlohmann::json summary = Summary();
   s_->window.reset();
   std::cout << summary.dump() << std::endl;

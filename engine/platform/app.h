@@ -75,6 +75,12 @@ struct AppHooks {
 };
 AppHooks& Hooks();
 
+// The process exit codes: a run that ended normally; a usage, input-script or input-file error;
+// a missing assets folder or a data folder that cannot be made or written.
+constexpr int kExitRun = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitFolders = 3;
+
 // One run of the game: set up from the command line, then stepped a frame at a time, then
 // finished with the summary line.
 class AppRun {
