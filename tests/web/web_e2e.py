@@ -314,8 +314,8 @@ def main():
 
         # 4. The record survives a reload: the first load saved this launch's time.
         browser.wait_for("Module.tsSaved > 0", 10, "the record copied to IndexedDB")
-        lines_before = len(browser.console_lines())
-        first_launch = any("First launch" in l for l in browser.console_lines())
+        first_load = browser.console_lines()
+        first_launch = any("First launch" in l for l in first_load)
         browser.events.clear()
         started = time.monotonic()
         browser.reload()
@@ -326,12 +326,13 @@ def main():
         browser.pump(0.5)
         after = browser.console_lines()
         if not first_launch:
-            failures.append("the first load did not log its first launch (%d lines)" % lines_before)
+            failures.append("the first load did not log its first launch (%d lines)" %
+                            len(first_load))
         if any("First launch" in l for l in after):
             failures.append("after a reload the game again found no record: IndexedDB kept nothing")
         if time.monotonic() - started > 60:
             failures.append("the reload took over a minute")
-        errors = [l for l in after if l.startswith("ERROR")]
+        errors = [l for l in first_load + after if l.startswith("ERROR")]
         if errors:
             failures.append("errors logged: %s" % errors[:5])
     except (AssertionError, TimeoutError, RuntimeError) as e:
