@@ -12,8 +12,6 @@
 //   ReadPixels, Summarise  screenshots and the summary's render keys
 #include "engine/render/render_system.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +25,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl.h"
 #include "engine/render/gpu.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/overlay.h"
@@ -160,7 +159,7 @@ GLuint Compile(GLenum kind, const std::string& src, const char* what) {
 }
 
 Program Link(const char* vs, const char* fs, const char* defines, const char* what) {
-  const bool es = !epoxy_is_desktop_gl();
+  const bool es = !GlIsDesktop();
   std::string head = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                           "precision highp sampler2DShadow;\n"
                         : "#version 330 core\n";
@@ -234,6 +233,7 @@ struct RenderSystem::Gl {
   GLuint ov_vao = 0, ov_vbo = 0;
   std::vector<GLuint> ov_tex;
   std::vector<uint64_t> ov_version;
+  std::vector<uint8_t> ov_expand;  // a single-channel texture as RGBA, where GL cannot swizzle
 
   // Per frame, kept to reuse their memory.
   struct Item {
@@ -964,13 +964,22 @@ void RenderSystem::FinishFrame() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (t.format == Overlay::Format::R8) {
+        if (t.format == Overlay::Format::R8 && kGlHasSwizzle) {
           glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.w, t.h, 0, GL_RED, GL_UNSIGNED_BYTE,
                        t.pixels.data());
           const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
           for (int k = 0; k < 4; ++k)
             glTexParameteri(GL_TEXTURE_2D, static_cast<GLenum>(GL_TEXTURE_SWIZZLE_R + k),
                             swizzle[k]);
+        } else if (t.format == Overlay::Format::R8) {  // white, the byte as coverage
+          g.ov_expand.resize(t.pixels.size() * 4);
+          for (size_t k = 0; k < t.pixels.size(); ++k) {
+            uint8_t* px = &g.ov_expand[k * 4];
+            px[0] = px[1] = px[2] = 255;
+            px[3] = t.pixels[k];
+          }
+          glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       g.ov_expand.data());
         } else {
           glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                        t.pixels.data());
