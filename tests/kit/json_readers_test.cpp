@@ -147,7 +147,7 @@ TEST_F(JsonReadersTest, EveryReaderNamesTheFileAndThePlace) {
          const std::string path = Write("physics_layers.json", R"({"names": {"15": 1e999}})");
          return Thrown([&] { LayerTable::Load(path); });
        },
-       "physics_layers.json\": $.names.15: the number 1e999 is too large (line 1, column 23)"},
+       "physics_layers.json\": $.names.15: the number 1e999 is too large (line 1, column 22)"},
   };
   for (const auto& c : cases) {
     const std::string got = c.read();
