@@ -708,7 +708,7 @@ void PhysicsWorld::Sweep(PhysObject& o, const btTransform& from, const btTransfo
       btVector3 into_mover = h.normal;
       if (into_mover.dot(move) > 0.0f) into_mover = -into_mover;
       if ((1.0f - h.fraction) * -into_mover.dot(move) < kSweepDepth) continue;
-      Pair pr;
+      Pair pr{};  // zeroed: seq is set when the pair is counted (g++ 12 -O3 warns of the copy)
       pr.point = ToGlm(h.point);
       pr.trigger = o.kind == PhysObject::kTrigger || other->kind == PhysObject::kTrigger;
       pr.relvel = glm::vec3(0.0f);  // filled in when the pair is counted
