@@ -22,6 +22,11 @@ void StateUIPanelController::CallFailUI(float _Time) {
   Invoke("OnFail", _Time);
 }
 
+void StateUIPanelController::CancelPending() {
+  CancelInvoke("OnWin");
+  CancelInvoke("OnFail");
+}
+
 void StateUIPanelController::Frame() {
   if (GetScene().GetEngine().GetInput().KeyDown("W")) OnWin();
 }

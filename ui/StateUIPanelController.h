@@ -12,6 +12,9 @@ class StateUIPanelController : public MonoSingleton<StateUIPanelController> {
   void CallWinUI(float _Time);
   // The fail panel comes `_Time` seconds of game time from now ("OnFail").
   void CallFailUI(float _Time);
+  // Drops panels asked for and not yet come: a level placed meanwhile (the "=" key during the
+  // death's slow motion) starts without them.
+  void CancelPending();
 
  protected:
   void Frame() override;
