@@ -114,6 +114,7 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
       if (o.frames < 0) throw UsageError("--frames must be 0 or more");
     } else if (a == "--dt") {
       o.dt = Number<double>(a, value());
+      o.dt_given = true;
       if (!(o.dt > 0.0 && o.dt <= 1.0)) throw UsageError("--dt must be in (0, 1] seconds");
     } else if (a == "--screen") {
       const std::string v = value();
@@ -231,7 +232,9 @@ int RunApp(int argc, const char* const* argv) {
         window->Pump(frame, quit);
         if (quit) break;
         const Uint64 now = SDL_GetPerformanceCounter();
-        dt = window->Paused() ? 0.0 : static_cast<double>(now - last) / freq;
+        // Real time, unless a fixed step was asked for (screenshots at known game times).
+        if (!opt.dt_given) dt = static_cast<double>(now - last) / freq;
+        if (window->Paused()) dt = 0.0;
         last = now;
       }
       player.Fill(f, frame);

@@ -123,9 +123,8 @@ class DeathE2E : public ::testing::Test {
     Errors e;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
-      const size_t at = line.find("[error] ");
-      if (at == std::string::npos) continue;
-      const std::string text = line.substr(at + 8);
+      if (line.rfind("ERROR ", 0) != 0) continue;
+      const std::string text = line.substr(6);
       if (text == "1")
         ++e.collapses;
       else if (text == "21")
