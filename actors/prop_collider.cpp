@@ -3,6 +3,7 @@
 #include "actors/actor.h"
 #include "actors/actor_npc_ragdoll.h"
 #include "actors/move_no_head_back.h"
+#include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/contact.h"

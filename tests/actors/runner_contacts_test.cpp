@@ -3,6 +3,7 @@
 // timing (normal speed for 0.1 s, then slow motion and one push into the chest).
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 
 #include "actors/actor_trigger.h"
@@ -84,7 +85,8 @@ TEST_F(RunnerContacts, AGateGivesTheColourNamedAfterItsFirstEightCharacters) {
     } else {
       EXPECT_EQ(colour->Type, NpcType::White) << c.name;
       EXPECT_EQ(log.Count(LogLevel::Error), 1u) << c.name;
-      EXPECT_TRUE(log.Contains(LogLevel::Error, c.name)) << c.name;
+      EXPECT_NE(log.Lines().at(0).text.find(std::string("\"") + c.name + "\""), std::string::npos)
+          << log.Lines().at(0).text;
     }
   }
   // Outside the run gates do nothing, a broken one included.
@@ -115,23 +117,22 @@ TEST_F(RunnerContacts, CrowdBodiesOfTheRunnersColourAreKnockedAndEveryOnePlaysTh
 
   trigger->TriggerEntered(own_body);
   EXPECT_EQ(own.Status, NPCStatus::Failing);
-  EXPECT_TRUE(source.IsPlaying());
+  EXPECT_EQ(source.PlayCount(), 1);
   EXPECT_EQ(source.Clip(), engine::audio::LoadClip("HumanHit"));
-  Frames(1);
-  // Pushed away from the runner (1 m behind it) with 50 + 5 x 20 = 150 for one step.
-  const glm::vec3 v = own.Body()->Velocity();
-  EXPECT_GT(v.z, 1.0f);
+  Frames(1, 0.02);
+  // Pushed away from the runner (1 m behind it) with 50 + 5 x 20 = 150 for one step: about
+  // 15 m/s on its 0.2 kg, less what the floor takes.
+  EXPECT_GT(own.Body()->Velocity().z, 5.0f);
 
-  source.Stop();
   trigger->TriggerEntered(other_body);
   EXPECT_EQ(other.Status, NPCStatus::Normal);
-  EXPECT_TRUE(source.IsPlaying());
+  EXPECT_EQ(source.PlayCount(), 2);
 
+  int plays = 2;
   for (GameState s : {GameState::BeforeStart, GameState::Fail}) {
     GameManager::GameState = s;
-    source.Stop();
     trigger->TriggerEntered(other_body);
-    EXPECT_TRUE(source.IsPlaying()) << GameStateName(s);
+    EXPECT_EQ(source.PlayCount(), ++plays) << GameStateName(s);
   }
 }
 
@@ -142,12 +143,12 @@ TEST_F(RunnerContacts, ACoreIsPushedAwayInProportionToItsDistance) {
   EXPECT_EQ(CorePushForce({1, 0.5f, 3}, {0, 0, 1}), glm::vec3(16000, 8000, 32000));
 
   Runner().SetPosition({0, 0, 0});
-  engine::Collider& core = Piece("Spine", "NPC_PM_CORE", {0, 0, 0.5f});
-  core.Owner().SetPosition({0, 0, 0.5f});
+  // Out of the runner's trigger, so only the call below pushes it.
+  engine::Collider& core = Piece("Spine", "NPC_PM_CORE", {0, 0.5f, 3});
   auto& body = core.Owner().AddComponent<engine::RigidBody>();
   body.SetMass(40.0f);
   body.SetUseGravity(false);
-  Frames(1);
+  Frames(1, 0.02);
   GameManager::GameState = GameState::Fail;  // any state
   LogCapture log;
   trigger->TriggerEntered(core);
@@ -156,9 +157,11 @@ TEST_F(RunnerContacts, ACoreIsPushedAwayInProportionToItsDistance) {
   EXPECT_EQ(log.Lines()[0].text, "21");
   EXPECT_EQ(log.Lines()[1].level, LogLevel::Info);
   EXPECT_EQ(log.Lines()[1].text, "Spine");
-  Frames(1);
-  // 8000 N for 0.02 s on 40 kg.
-  EXPECT_NEAR(body.Velocity().z, 4.0f, 0.05f);
+  Frames(1, 0.02);
+  // (0, 8000, 48000) N for one step.
+  const glm::vec3 f = body.Velocity() * body.Mass() / 0.02f;
+  EXPECT_NEAR(f.y, 8000.0f, 10.0f);
+  EXPECT_NEAR(f.z, 48000.0f, 10.0f);
 }
 
 // The solid contacts: a deadly prop, or a member of another colour (None included), kills a
@@ -239,6 +242,8 @@ TEST_F(RunnerContacts, TheDeathRunsAtNormalSpeedFor100MsThenSlowsAndPushesTheChe
   Frames(4);
   const float after = chest->Velocity().z;
   EXPECT_GT(after - before, 3.0f) << "before " << before << " after " << after;
+  std::cout << "death push: the chest (" << chest->Mass() << " kg) from " << before << " to "
+            << after << " m/s forward\n";
   // No second push: the chest only slows from here (joints and the floor hold it back).
   Frames(30);
   EXPECT_LT(chest->Velocity().z, after + 0.5f);
