@@ -164,7 +164,7 @@ TEST_F(DeathE2E, ABladeInThePathKillsAndTheSameBladeBesideItDoesNot) {
   EXPECT_EQ(dead["game_state"], "Fail");
   EXPECT_EQ(dead["runner"]["status"], "Dead");
   EXPECT_LT(dead["runner"]["position"][2].get<double>(), 20.0);
-  EXPECT_EQ(dead["time_scale"], 0.3);
+  EXPECT_NEAR(dead["time_scale"].get<double>(), 0.3, 1e-6);
   EXPECT_EQ(dead["visible"], (json{"LevelNumberCUR", "ProgressBar"}));
   EXPECT_EQ(dead["errors"], 0) << log;
 
@@ -181,19 +181,27 @@ TEST_F(DeathE2E, ABladeInThePathKillsAndTheSameBladeBesideItDoesNot) {
 // the same group with one blue member in the middle kills it.
 TEST_F(DeathE2E, ACrowdOfTheRunnersColourIsKnockedOverAndOneOtherColourKills) {
   const json red =
-      json::array({Member("A", -0.4, 0, 2), Member("B", 0.3, 0.6, 2), Member("C", 0, 1.4, 2),
-                   Member("D", -0.3, 2.2, 2), Member("E", 0.2, 3.0, 2)});
+      // Left and right of the runner's line by turns, 2 m apart: each flies off ahead and to
+      // its side, past the next one.
+      json::array({Member("A", -0.35, 0, 2), Member("B", 0.35, 2, 2), Member("C", -0.35, 4, 2),
+                   Member("D", 0.35, 6, 2), Member("E", -0.35, 8, 2)});
   Levels(json::array({Group(20, red)}));
-  json s = Run(FrameAt(30), kTap);
+  // The hit animation ends in the collapse 1.15 s after the knock.
+  json s = Run(FrameAt(45), kTap);
   EXPECT_EQ(s["game_state"], "Normal");
   EXPECT_EQ(s["runner"]["status"], "Run");
-  EXPECT_GT(s["runner"]["position"][2].get<double>(), 29.0);
+  EXPECT_GT(s["runner"]["position"][2].get<double>(), 44.0);
   const Errors e = ErrorLines();
   EXPECT_EQ(e.other, 0) << e.lines;
-  EXPECT_GE(e.collapses, 3) << log;
+  // Knocked members fly until their hit animation ends in the collapse ("1" each); those left
+  // behind are switched off by the back wall.
+  json mid = Run(FrameAt(26), kTap);
+  EXPECT_EQ(mid["runner"]["status"], "Run");
+  EXPECT_GE(mid["crowd"]["knocked"].get<int>() + mid["crowd"]["collapsed"].get<int>(), 4)
+      << mid["crowd"];
 
   json mixed = red;
-  mixed[2] = Member("C", 0, 1.4, 3);
+  mixed[2] = Member("C", -0.35, 4, 3);
   fs::remove_all(assets);
   Levels(json::array({Group(20, mixed)}));
   json d = Run(FrameAt(30), kTap);
@@ -208,7 +216,7 @@ TEST_F(DeathE2E, AfterADeathTheFailPanelRestoresTimeAndItsButtonReloadsTheLevel)
   Levels(json::array({Saw(0, 20)}));
   const int death = FrameAt(19.6);
   json slow = Run(death + 120, kTap);
-  EXPECT_EQ(slow["time_scale"], 0.3);
+  EXPECT_NEAR(slow["time_scale"].get<double>(), 0.3, 1e-6);
   EXPECT_EQ(slow["game_state"], "Fail");
   json panel = Run(death + 240, kTap);
   EXPECT_EQ(panel["time_scale"], 1.0);
