@@ -215,7 +215,7 @@ TEST_F(RunnerContacts, DeadlyPropsAndOtherColoursKillARunningRunnerOnly) {
 TEST_F(RunnerContacts, TheDeathRunsAtNormalSpeedFor100MsThenSlowsAndPushesTheChestOnce) {
   Floor();
   auto& data = Make("PublicDATA").AddComponent<PublicDATA>();
-  data.DeadFlyForce = 9000.0f;
+  data.DeadFlyForce = 18000.0f;  // the shipped figure
   scene().Destroy(Runner());
   Frames(1);
   SceneObject& runner = Place("Runner", {0, 0, 0});
