@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera/camera_move.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/core/engine.h"
@@ -127,6 +128,30 @@ void Move_NoHeadBack::OnEndMove(C_InputData&) {
   if (TE) TE->SetEmitting(false);
 }
 
+// --- The death ---
+
+void Move_NoHeadBack::DeadFly() {
+  if (ActorPM) {
+    ActorPM->Owner().SetActive(true);
+    ActorPM->SetState(engine::RagdollState::Dead);
+  }
+  // The solid capsule; the trigger volume stays (what reaches it now only plays the hit sound).
+  for (const auto& c : Owner().Components())
+    if (auto* col = dynamic_cast<engine::Collider*>(c.get()); col && !col->IsTrigger())
+      col->SetEnabled(false);
+  if (auto* body = Owner().GetComponent<engine::RigidBody>()) body->SetKinematic(true);
+  Invoke("DelayFly", 0.1f);
+  if (CameraMove* cam = CameraMove::Instance()) cam->DeadFollowActor();
+}
+
+void Move_NoHeadBack::DelayFly() {
+  engine::Engine::Current().GetClock().SetTimeScale(0.3f);
+  PublicDATA* data = PublicDATA::Instance();
+  engine::RigidBody* chest = Chest();
+  if (data && chest)
+    chest->AddForce(glm::vec3(0.0f, 0.0f, 1.0f) * data->DeadFlyForce, engine::ForceMode::Force);
+}
+
 // --- The finish ---------------------------------------------------------------------------
 
 void Move_NoHeadBack::SaveMotion() {
@@ -186,7 +211,8 @@ struct Move_NoHeadBackFields {
         .Field("HitSpeed", &Move_NoHeadBack::HitSpeed)
         .Field("SavePos", &Move_NoHeadBack::SavePos)
         .Field("EndPos", &Move_NoHeadBack::EndPos)
-        .Field("Animator", &Move_NoHeadBack::Anim);
+        .Field("Animator", &Move_NoHeadBack::Anim)
+        .Method("DelayFly", &Move_NoHeadBack::DelayFly);
   }
 };
 

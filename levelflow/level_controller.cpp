@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/assets/template.h"
+#include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/scene.h"
 #include "engine/platform/log.h"
@@ -102,6 +103,8 @@ engine::Routine LevelController::DelayInit(const engine::Template* level) {
 }
 
 void LevelController::LevelInit() {
+  // A level replaced during a death's slow motion starts at normal speed.
+  GetScene().GetEngine().GetClock().SetTimeScale(1.0f);
   E_LevelRefresh.event_.Raise();
 }
 

@@ -114,6 +114,7 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
       if (o.frames < 0) throw UsageError("--frames must be 0 or more");
     } else if (a == "--dt") {
       o.dt = Number<double>(a, value());
+      o.dt_given = true;
       if (!(o.dt > 0.0 && o.dt <= 1.0)) throw UsageError("--dt must be in (0, 1] seconds");
     } else if (a == "--screen") {
       const std::string v = value();
@@ -250,7 +251,9 @@ bool AppRun::Step() {
       s.window->Pump(s.frame, quit);
       if (quit) return false;
       const auto now = std::chrono::steady_clock::now();
-      dt = s.window->Paused() ? 0.0 : std::chrono::duration<double>(now - s.last).count();
+      // Real time, unless a fixed step was asked for (screenshots at known game times).
+      if (!s.opt.dt_given) dt = std::chrono::duration<double>(now - s.last).count();
+      if (s.window->Paused()) dt = 0.0;
       s.last = now;
     }
     s.player->Fill(frame_, s.frame);

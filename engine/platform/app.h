@@ -22,6 +22,7 @@ struct AppOptions {
   bool headless = false;
   long frames = -1;  // -1: until quit
   double dt = 1.0 / 60.0;
+  bool dt_given = false;  // --dt given: a window runs on that fixed step too, not real time
   int screen_width = 1080;
   int screen_height = 1920;
   bool screen_given = false;
