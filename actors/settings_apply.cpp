@@ -11,6 +11,7 @@
 #include "levelflow/game_settings.h"
 
 void SettingsApply::Created() {
+  if (!GameSettings::Loaded()) GameSettings::Load();
   GameSettings::Changed().Add(engine::Listener<>::Keyed(this, 0, [this] { Apply(); }));
   Apply();
 }

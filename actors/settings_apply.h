@@ -1,5 +1,6 @@
 #pragma once
-// Puts the player's settings (levelflow/game_settings.h) into effect, at the start and after
+// Reads the player's settings (levelflow/game_settings.h) at its creation, unless they were
+// read already, and puts them into effect, at the start and after
 // every change: sound sets Qo_AudioManager's CanPlay and mutes or unmutes the mixer; vibration
 // sets Qo_Vibration's CanPlay (and opens the haptic device early, so the first hit does not
 // wait for it). The colour marks read their setting themselves (actors/colour_mark.h).

@@ -50,7 +50,7 @@ bool OnlySpace(std::string_view text) {
 
 // The store of this run.
 enum class FileState {
-  Unread,      // not looked at yet
+  Unread,      // not looked at: changes are not saved
   Missing,     // no file (or no data folder): the defaults, saved on the first change
   Good,        // read; saving replaces it
   Broken,      // read but refused: kept aside on the first save
@@ -67,7 +67,7 @@ Store& S() {
   return s;
 }
 
-void Load() {
+void LoadFile() {
   Store& s = S();
   s.current = Settings{};
   s.broken_text.clear();
@@ -117,6 +117,7 @@ void Load() {
 
 void Save() {
   Store& s = S();
+  if (s.state == FileState::Unread) return;
   std::string path;
   try {
     path = GameSettings::FilePath();
@@ -199,8 +200,15 @@ std::string SettingsText(const Settings& s) {
 }
 
 const Settings& GameSettings::Current() {
-  if (S().state == FileState::Unread) Load();
   return S().current;
+}
+
+void GameSettings::Load() {
+  LoadFile();
+}
+
+bool GameSettings::Loaded() {
+  return S().state != FileState::Unread;
 }
 
 void GameSettings::SetSound(bool on) {

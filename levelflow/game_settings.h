@@ -41,15 +41,19 @@ SettingsParse ParseSettings(std::string_view text);
 // The file's text: one line, the known keys first, then the others as they were read.
 std::string SettingsText(const Settings& s);
 
-// The settings of this run, class-wide: read from the data folder on first use, saved (an
-// atomic write) on every change.
+// The settings of this run, class-wide. Load() reads the file in the data folder (the main
+// scene's SettingsApply does it at the start); from then on every change is saved (an atomic
+// write). Before any Load the defaults hold and changes stay in memory.
 class GameSettings {
  public:
   static constexpr const char* kFileName = "Settings.json";
   static constexpr const char* kBrokenSuffix = ".broken";
 
-  // The settings now; the first call reads the file.
+  // The settings now.
   static const Settings& Current();
+  // Reads the file (again), replacing the settings held; problems are logged, naming the file.
+  static void Load();
+  static bool Loaded();
   // Changes one setting: saved and announced when it differs from the value now.
   static void SetSound(bool on);
   static void SetVibration(bool on);
@@ -60,6 +64,6 @@ class GameSettings {
   static engine::Event<>& Changed();
   // The settings file's path in the data folder (throws when there is no data folder).
   static std::string FilePath();
-  // Forgets what was read: the next Current() reads the file again (a new launch; tests).
+  // Back to the defaults, unloaded (tests).
   static void Reset();
 };
