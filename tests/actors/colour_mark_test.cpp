@@ -27,7 +27,8 @@ class ColourMarkTest : public crowd_testing::CrowdStage {
   static MarkShape Drawn(const engine::Ref<SceneObject>& mark) {
     if (!mark || !mark->ActiveInHierarchy()) return MarkShape::None;
     const auto* r = mark->GetComponent<MeshRenderer>();
-    for (MarkShape s : {MarkShape::Triangle, MarkShape::Circle, MarkShape::Square, MarkShape::Cross})
+    for (MarkShape s :
+         {MarkShape::Triangle, MarkShape::Circle, MarkShape::Square, MarkShape::Cross})
       if (r && r->GetMesh() == MarkMesh(s)) return s;
     return MarkShape::None;
   }
@@ -40,7 +41,8 @@ TEST_F(ColourMarkTest, EachColourHasItsOwnShape) {
   EXPECT_EQ(MarkShapeOf(NpcType::Yellow), MarkShape::Square);
   EXPECT_EQ(MarkShapeOf(NpcType::White), MarkShape::Cross);
   EXPECT_EQ(MarkShapeOf(NpcType::None), MarkShape::None);
-  for (MarkShape s : {MarkShape::Triangle, MarkShape::Circle, MarkShape::Square, MarkShape::Cross}) {
+  for (MarkShape s :
+       {MarkShape::Triangle, MarkShape::Circle, MarkShape::Square, MarkShape::Cross}) {
     auto mesh = MarkMesh(s);
     ASSERT_TRUE(mesh);
     EXPECT_EQ(MarkMesh(s), mesh) << "built once";
