@@ -7,6 +7,7 @@
 
 #include "actors/colour_mark.h"
 #include "crowd_fixture.h"
+#include "engine/core/clone.h"
 #include "engine/platform/files.h"
 #include "engine/render/mesh_renderer.h"
 #include "levelflow/game_settings.h"
@@ -175,6 +176,24 @@ TEST_F(ColourMarkTest, ACrowdsMarksShareOneMeshAndMaterialPerShape) {
   EXPECT_EQ(first[1]->GetMesh(), MarkMesh(MarkShape::Triangle));
   EXPECT_EQ(first[0]->GetMaterial(), first[1]->GetMaterial());
   EXPECT_TRUE(first[0]->GetMaterial());
+}
+
+TEST_F(ColourMarkTest, ACopyOfAMarkedMemberTakesOverItsMarkAndFollowsItsOwnColour) {
+  Actor_Npc_Ragdoll& m = Member({0, 0, 10}, NpcType::Red);
+  Frames(1);
+  SceneObject& copy = engine::CloneObject(*m.Owner().Parent());  // as the object pool does
+  auto* cm = copy.Find("Body")->GetComponent<Actor_Npc_Ragdoll>();
+  auto* mark = copy.Find("Body")->GetComponent<ColourMark>();
+  ASSERT_TRUE(cm && mark);
+  cm->VariateTo(NpcType::White);
+  Frames(1);
+  EXPECT_EQ(Drawn(*mark), MarkShape::Cross);
+  EXPECT_EQ(Drawn(*m.Owner().GetComponent<ColourMark>()), MarkShape::Triangle);
+  SceneObject* chest = mark->Marks()[0]->Parent();
+  EXPECT_TRUE(chest->IsDescendantOf(&copy));
+  int marks = 0;
+  for (SceneObject* c : chest->Children()) marks += c->Name() == "ColourMark";
+  EXPECT_EQ(marks, 1) << "the copied mark is taken over, not doubled";
 }
 
 }  // namespace
