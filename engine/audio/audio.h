@@ -53,6 +53,10 @@ bool Ensure();
 bool IsOpen();
 // Pauses or resumes everything (the app going to the background).
 void SetPaused(bool paused);
+// Mutes or unmutes everything, what plays now and what plays later (the player's sound
+// setting). Kept while the device is closed and applied when it opens.
+void SetMuted(bool muted);
+bool IsMuted();
 void Close();
 }  // namespace device
 

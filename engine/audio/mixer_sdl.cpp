@@ -18,6 +18,7 @@ struct AudioClip::Chunk {
 
 namespace {
 bool g_open = false;
+bool g_muted = false;
 bool g_tried = false;
 uint64_t g_generation = 1;
 int g_next_channel = 0;
@@ -102,6 +103,7 @@ bool Ensure() {
     return false;
   }
   Mix_AllocateChannels(16);
+  Mix_MasterVolume(g_muted ? 0 : MIX_MAX_VOLUME);
   SDL_AddEventWatch(AppEvents, nullptr);
   g_open = true;
   return true;
@@ -117,6 +119,15 @@ void SetPaused(bool paused) {
     Mix_Pause(-1);
   else
     Mix_Resume(-1);
+}
+
+void SetMuted(bool muted) {
+  g_muted = muted;
+  if (g_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+}
+
+bool IsMuted() {
+  return g_muted;
 }
 
 void Close() {
