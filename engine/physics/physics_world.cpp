@@ -737,6 +737,16 @@ glm::vec3 VelocityAt(const PhysObject& o, const btVector3& p) {
 }
 }  // namespace
 
+namespace {
+// Whether any component of the object may handle Collided (the base version, once called,
+// says its component does not).
+bool HearsCollisions(const SceneObject& o) {
+  for (const auto& c : o.Components())
+    if (c->HandlesCollisions()) return true;
+  return false;
+}
+}  // namespace
+
 void PhysicsWorld::FindPairs() {
   // The scan keeps a small record per touching pair (its key, where it was found); the
   // contact's details are worked out only for the pairs that enter in this step.
@@ -751,6 +761,9 @@ void PhysicsWorld::FindPairs() {
     auto* o1 = static_cast<PhysObject*>(m->getBody1()->getUserPointer());
     if (!o0 || !o1 || !o0->object || !o1->object) continue;
     const bool trigger = o0->kind == PhysObject::kTrigger || o1->kind == PhysObject::kTrigger;
+    // A solid pair that no component of either side would hear is not followed (a crowd
+    // standing on a floor): it enters when a handler appears.
+    if (!trigger && !HearsCollisions(*o0->object) && !HearsCollisions(*o1->object)) continue;
     // Triggers count only real overlap; solid pairs count while Bullet keeps a contact.
     int best = -1;
     float depth = 0.0f;
