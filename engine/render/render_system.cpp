@@ -452,8 +452,7 @@ struct RenderSystem::View {
   glm::mat4 cam_world{1.0f}, view_proj{1.0f};
   glm::vec3 cam_pos{0.0f}, cam_fwd{0.0f, 0.0f, 1.0f};
   Frustum frustum{glm::mat4(1.0f)};
-  DirectionalLight fallback;  // when the scene has no sun
-  const DirectionalLight* light = &fallback;
+  const DirectionalLight* light = nullptr;  // the scene's sun, or FallbackSun()
   glm::vec3 light_dir{0.0f}, light_colour{0.0f};
   float shadow_reach = 0.0f;
   glm::vec3 focus{0.0f};  // the centre of the shadowed box, ahead of the camera
@@ -562,6 +561,15 @@ void RenderSystem::DrawScene() {
   PostPass(v);
 }
 
+namespace {
+// The light of a scene without a sun. One for the program: a component made per frame would
+// cost an allocation every frame.
+const DirectionalLight& FallbackSun() {
+  static const DirectionalLight sun;
+  return sun;
+}
+}  // namespace
+
 // The camera's matrices, the sun, and the shadow box: an orthographic box around the focus,
 // snapped to whole texels so edges do not crawl as the camera moves.
 void RenderSystem::SetUpView(View& v) {
@@ -574,7 +582,7 @@ void RenderSystem::SetUpView(View& v) {
   v.frustum = Frustum(v.view_proj);
 
   DirectionalLight* sun = DirectionalLight::Main(engine_);
-  v.light = sun ? sun : &v.fallback;
+  v.light = sun ? sun : &FallbackSun();
   const DirectionalLight& L = *v.light;
   v.light_dir =
       sun ? glm::normalize(sun->Owner().Forward()) : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
