@@ -14,7 +14,7 @@
 // CROWD_FREEZE), the two going first in turn. Counters: the medians over the pairs of each
 // side's median ms per step, of the pair ratios (engine / bare), and the entry, awake and fallen
 // counts (fallen: members whose centre ended below the floor's top); the bare program prints no
-// fallen count. CROWD_STEPS sets the steps per run (3000).
+// fallen count. CROWD_STEPS sets the steps per run (3000), CROWD_PAIRS the pairs a case (5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -228,10 +228,15 @@ void BM_Crowd(benchmark::State& state) {
     state.counters["bare_awake"] = Median(bare_awake);
   }
 }
+int Pairs() {
+  const char* s = std::getenv("CROWD_PAIRS");
+  return s && std::atoi(s) > 0 ? std::atoi(s) : 5;
+}
+
 BENCHMARK(BM_Crowd)
     ->ArgNames({"n", "freeze"})
     ->ArgsProduct({{100, 300, 1000}, {0, 1}})
-    ->Iterations(5)
+    ->Iterations(Pairs())
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
