@@ -179,12 +179,14 @@ TEST_F(ConfettiTest, EmitStartsBothWithChildrenAndARefreshStopsEmittingLeavingTh
 TEST_F(ConfettiTest, EveryLevelRefreshStopsTheConfetti) {
   Rig rig = MakeRig(nullptr);
   Frames(2);
-  for (auto step :
-       {&LevelController::NextLevel, &LevelController::ReloadLevel, &LevelController::NextLevel}) {
+  for (int step = 0; step < 3; ++step) {
     rig.manager->ConfettiEmit();
     Frames(5);
     for (ParticleSystem* p : rig.systems) ASSERT_TRUE(p->IsEmitting());
-    (lc.*step)();
+    if (step == 1)
+      lc.ReloadLevel();
+    else
+      lc.NextLevel();
     Frames(2);
     ASSERT_NE(lc.CurrentLevel(), nullptr);
     for (ParticleSystem* p : rig.systems) EXPECT_FALSE(p->IsEmitting());
