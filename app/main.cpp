@@ -1,5 +1,8 @@
+// The game's entry: the game names itself and registers its set-up, then the engine runs.
 #include "engine/platform/app.h"
+#include "levelflow/game.h"
 
 int main(int argc, char** argv) {
+  game::Setup(engine::Hooks());
   return engine::RunApp(argc, argv);
 }

@@ -1,9 +1,12 @@
-// Engine core costs: frame calls of many components, a present singleton read, an empty frame.
+// Engine core costs: frame calls of many components, a present singleton read, an empty frame,
+// raising an event to component listeners (some of whose owners die).
 // Allocations are counted with a replaced global operator new and reported per iteration.
 #include <benchmark/benchmark.h>
 
 #include "bench/alloc_counter.h"
 #include "engine/core/engine.h"
+#include "engine/core/event.h"
+#include "engine/core/scene.h"
 #include "engine/platform/log.h"
 #include "kit/mono_singleton.h"
 
@@ -53,6 +56,48 @@ void BM_EmptyFrame(benchmark::State& state) {
   for (auto _ : state) eng.RunFrame(1.0 / 60.0, none);
 }
 BENCHMARK(BM_EmptyFrame);
+
+class Hearer : public engine::Component {
+ public:
+  int heard = 0;
+  void Hear() { ++heard; }
+};
+
+// 100 component listeners; each iteration raises once. With range(0) > 0, every iteration first
+// destroys one listener's owner and adds a new listener, so each raise also drops a dead one in
+// place: neither kind of raise allocates.
+void BM_RaiseToComponentListeners(benchmark::State& state) {
+  engine::Engine eng;
+  engine::Scene& scene = eng.GetScene();
+  engine::Event<> event;
+  std::vector<Hearer*> hearers;
+  const auto add = [&] {
+    auto& h = scene.CreateObject("h").AddComponent<Hearer>();
+    event.Add(&h, &Hearer::Hear);
+    hearers.push_back(&h);
+  };
+  for (int i = 0; i < 100; ++i) add();
+  const bool churn = state.range(0) > 0;
+  hearers.reserve(hearers.size() + 1000000);
+  long allocs_outside = 0;
+  AllocCounter count(state);
+  size_t next = 0;
+  for (auto _ : state) {
+    if (churn) {
+      state.PauseTiming();
+      const long before = bench::g_allocs.load();
+      scene.Destroy(hearers[next++]->Owner());
+      add();  // new object, component and listener: not the raise's allocations
+      allocs_outside += bench::g_allocs.load() - before;
+      state.ResumeTiming();
+    }
+    event.Raise();
+  }
+  state.counters["raise allocs/iter"] = benchmark::Counter(
+      static_cast<double>(bench::g_allocs.load() - count.start - allocs_outside) /
+      static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_RaiseToComponentListeners)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -3,8 +3,10 @@
 // 8 units per second, knocking every member it enters. 3,000 fixed steps (one minute of play).
 //
 // BM_CrowdEngine steps the engine's physics world (sync, step, write-back, contact diff and
-// dispatch); BM_CrowdBareBullet steps the same world with nothing but Bullet's stepSimulation,
-// moving the runner's motion state and finding its entries in the manifolds by hand.
+// dispatch), counting heap allocations per step in the second half of the run; BM_CrowdEngineFast
+// is the same with the runner at 40 units per second, so that its moves are swept;
+// BM_CrowdBareBullet steps the same world with nothing but Bullet's stepSimulation, moving the
+// runner's motion state and finding its entries in the manifolds by hand.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/log.h"
@@ -26,9 +29,9 @@ constexpr float kStep = 0.02f;
 constexpr float kSpeed = 8.0f;
 
 // The runner's z at a step: back and forth over the crowd.
-float RunnerZ(int step) {
+float RunnerZ(int step, float speed = kSpeed) {
   const float span = 45.0f;
-  float d = std::fmod(kSpeed * kStep * static_cast<float>(step), 2.0f * span);
+  float d = std::fmod(speed * kStep * static_cast<float>(step), 2.0f * span);
   return -5.0f + (d < span ? d : 2.0f * span - d);
 }
 
@@ -80,19 +83,23 @@ struct CrowdScene {
   }
 };
 
-void BM_CrowdEngine(benchmark::State& state) {
+void CrowdEngine(benchmark::State& state, float speed) {
   Log::SetConsole(false);
   double step_s = 0, bullet_s = 0;
   uint64_t steps = 0;
+  long allocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CrowdScene scene;
     scene.world.SetTiming(true);
     state.ResumeTiming();
+    long before = 0;
     for (int i = 0; i < kSteps; ++i) {
-      scene.runner->SetPosition({0, 0.9f, RunnerZ(i)});
+      if (i == kSteps / 2) before = bench::g_allocs.load();  // the second half: steady state
+      scene.runner->SetPosition({0, 0.9f, RunnerZ(i, speed)});
       scene.world.FixedStep(kStep);
     }
+    allocs += bench::g_allocs.load() - before;
     state.PauseTiming();
     step_s += scene.world.GetTiming().step_seconds;
     bullet_s += scene.world.GetTiming().bullet_seconds;
@@ -102,8 +109,19 @@ void BM_CrowdEngine(benchmark::State& state) {
   state.counters["ms_per_step"] = 1000.0 * step_s / static_cast<double>(steps);
   state.counters["bullet_ms_per_step"] = 1000.0 * bullet_s / static_cast<double>(steps);
   state.counters["wrapper_share"] = (step_s - bullet_s) / step_s;
+  state.counters["steady_allocs_per_step"] =
+      static_cast<double>(allocs) / static_cast<double>(steps / 2);
+}
+
+void BM_CrowdEngine(benchmark::State& state) {
+  CrowdEngine(state, kSpeed);
 }
 BENCHMARK(BM_CrowdEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CrowdEngineFast(benchmark::State& state) {
+  CrowdEngine(state, 40.0f);
+}
+BENCHMARK(BM_CrowdEngineFast)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CrowdBareBullet(benchmark::State& state) {
   Log::SetConsole(false);

@@ -1,9 +1,8 @@
 #include "kit/gopool.h"
 
-#include <set>
 #include <string>
-#include <typeindex>
 
+#include "engine/core/clone.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
@@ -83,42 +82,28 @@ void CopySettings(const Component& from, Component& to) {
     static_cast<MeshCollider&>(b).SetMesh(x->Vertices(), x->Indices());
 }
 
-SceneObject& CopyTree(const SceneObject& from, SceneObject* parent) {
-  SceneObject& to = from.GetScene().CreateObject(from.Name(), parent);
-  to.SetTag(from.Tag());
-  to.SetLayer(from.Layer());
-  to.SetLocalPose(from.LocalPosition(), from.LocalRotation());
-  to.SetLocalScale(from.LocalScale());
-  to.SetActive(from.ActiveSelf());
-  for (const auto& c : from.Components()) {
-    if (!c->Alive()) continue;
-    const ComponentType* type = ComponentRegistry::Get().Find(typeid(*c));
-    if (!type) {
-      static std::set<std::type_index> told;
-      if (told.insert(typeid(*c)).second)
-        Log::Warning("GOPool: a component of \"" + from.Path() +
-                     "\" has an unregistered type and is left out of its copies");
-      continue;
-    }
-    Component& made = type->add(to);
-    CopySettings(*c, made);
-    made.SetEnabled(c->IsEnabled());
+// Pairs each object of the original tree with its copy (same shape, same order).
+void CopyPhysics(const SceneObject& from, SceneObject& to) {
+  const auto& a = from.Components();
+  const auto& b = to.Components();
+  size_t j = 0;
+  for (const auto& c : a) {
+    if (!c->Alive() || !ComponentRegistry::Get().Find(typeid(*c))) continue;
+    while (j < b.size() && typeid(*b[j]) != typeid(*c)) ++j;
+    if (j == b.size()) break;
+    CopySettings(*c, *b[j++]);
   }
-  for (const SceneObject* child : from.Children()) CopyTree(*child, &to);
-  return to;
+  for (size_t i = 0; i < from.Children().size() && i < to.Children().size(); ++i)
+    CopyPhysics(*from.Children()[i], *to.Children()[i]);
 }
 
 }  // namespace
 
 engine::SceneObject* CopySceneObject(engine::SceneObject& original, engine::SceneObject* parent) {
   Scene& scene = original.GetScene();
-  scene.BeginBatch();  // the whole copy stands before any of it wakes
-  SceneObject& copy = CopyTree(original, parent);
+  scene.BeginBatch();  // the physics settings are in place before the copy wakes
+  SceneObject& copy = CloneObject(original, parent);
+  CopyPhysics(original, copy);
   scene.EndBatch();
   return &copy;
-}
-
-GOPoolCopier& GOPoolCopy() {
-  static GOPoolCopier copier = CopySceneObject;
-  return copier;
 }

@@ -30,13 +30,10 @@ class Bullet_GOPOOL : public GOPoolUnit {
   void TriggerEntered(engine::Collider& other) override;
 };
 
-// Makes the copy of `original` under `parent` that a pool stocks. The default copies the tree
-// (names, tags, layers, activation, local poses) and every component of a registered type (the
-// physics components with their settings; others with their registered defaults). The asset
-// layer may install a copier that goes through templates.
-using GOPoolCopier =
-    std::function<engine::SceneObject*(engine::SceneObject& original, engine::SceneObject* parent)>;
-GOPoolCopier& GOPoolCopy();
+// Makes the copy of `original` under `parent` that a pool stocks: a full clone
+// (engine::CloneObject: the tree and every registered component with its field values, references
+// inside the tree pointing into the copy). The physics components' settings are carried over too,
+// as long as their fields cannot yet be read back through the registry.
 engine::SceneObject* CopySceneObject(engine::SceneObject& original, engine::SceneObject* parent);
 
 namespace gopool_detail {
@@ -81,7 +78,7 @@ class GOPool {
         if (had_original_) engine::Log::Error("GOPool: the original object has been destroyed");
         return;
       }
-      engine::SceneObject* copy = GOPoolCopy()(*OriginalGO, ParentTS.Get());
+      engine::SceneObject* copy = CopySceneObject(*OriginalGO, ParentTS.Get());
       if (!copy) return;
       T* unit = gopool_detail::UnitOf<T>(*copy);
       IdlePool.emplace_back(unit);

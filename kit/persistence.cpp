@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/fields.h"
+#include "engine/core/json_read.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
@@ -182,6 +183,7 @@ class Reader {
   void Float(const nlohmann::json& j, const std::string& where, float& out) const {
     if (j.is_null()) Fail(where, "Can't assign null to an instance of type float");
     if (!j.is_number()) Fail(where, "expected a number");
+    if (!engine::FitsFloat(j)) Fail(where, "number too large for a float");
     out = j.get<float>();
   }
   void String(const nlohmann::json& j, const std::string& where,
@@ -276,9 +278,9 @@ std::shared_ptr<DataModel> DataModel::FromJson(const std::string& text, const st
     if (!(c == ' ' || c == '\t' || c == '\r' || c == '\n')) blank = false;
   if (blank) throw std::invalid_argument(kEmptyRecordMessage);
   try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(source + ": not valid JSON: " + e.what());
+    j = engine::ParseJson(text);
+  } catch (const engine::JsonParseError& e) {
+    throw std::runtime_error(source + ": " + e.what());
   }
   if (j.is_null()) throw std::invalid_argument(kEmptyRecordMessage);
   const Reader rd(source);

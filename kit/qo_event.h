@@ -1,6 +1,7 @@
 #pragma once
 // The kit's event channels: plain callback lists and two ordered channels whose listeners each
-// take one of seven order slots, so the call order does not depend on subscription order.
+// take one of seven order slots, so the call order does not depend on subscription order. A
+// listener whose target is a component dies with it (see engine/core/event.h).
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,8 @@ class ReorderedChannel : public BaseDelegate<E> {
       return;
     }
     UninstallAll();
+    // Entries whose owners were destroyed leave with them.
+    std::erase_if(Actions, [](const Entry& a) { return a.Action.Dead(); });
     Actions.emplace_back(std::move(K), order);
     installAll();
   }

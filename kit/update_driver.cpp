@@ -21,11 +21,13 @@ void UpdateDriver::Frame() {
   // The length is read afresh each step: drivers added by a callback run in this same pass.
   for (size_t i = 0; i < drivers.size();) {
     driver* d = drivers[i].get();
-    if (d->isOver) {
+    if (d->isOver || d->owner.Dead()) {
       drivers.erase(drivers.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    if (d->BreakCondition())
+    const bool done = d->BreakCondition();
+    if (d->owner.Dead()) continue;  // the condition destroyed the owner: removed at its next turn
+    if (done)
       d->OnComplete.Raise();
     else if (d->OnUpdate)
       d->OnUpdate();

@@ -1,8 +1,11 @@
 #pragma once
 // Runs a callback every frame until a condition holds, then a completion once, without a
 // component of the caller's own. One UpdateDriver on the global host walks the class-wide list.
+// A job given an owner dies silently with it: once the owner is destroyed (even earlier in the
+// same pass) none of its callbacks runs again and the job leaves the list.
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "kit/qo_event.h"
@@ -17,6 +20,7 @@ class UpdateDriver : public GlobalBase {
     QoEvent::NoneEvent OnComplete;
     isCompleteEvent BreakCondition;
     bool isOver = false;
+    engine::LifelineHold owner;  // empty: the job lives until its condition holds
     driver(std::function<void()> _OnUpdate, isCompleteEvent _BreakCondition,
            std::function<void()> _OnComplete);
     driver(const driver&) = delete;
@@ -26,6 +30,14 @@ class UpdateDriver : public GlobalBase {
   // Registers a pending job; the host gets its UpdateDriver on first use.
   static void Driver(std::function<void()> _OnUpdate, isCompleteEvent _BreakCondition,
                      std::function<void()> _OnComplete = {});
+  // The same job owned by `owner` (the component whose members the callbacks use).
+  template <typename Owner>
+  requires std::is_base_of_v<engine::LiveObject, Owner>
+  static void Driver(const Owner& owner, std::function<void()> _OnUpdate,
+                     isCompleteEvent _BreakCondition, std::function<void()> _OnComplete = {}) {
+    Driver(std::move(_OnUpdate), std::move(_BreakCondition), std::move(_OnComplete));
+    drivers.back()->owner = engine::LifelineHold(&owner);
+  }
 
   static inline std::vector<std::unique_ptr<driver>> drivers;
 

@@ -18,8 +18,6 @@ const char* GameStateName(GameState s) {
   return "BeforeStart";
 }
 
-TS_REGISTER_COMPONENT(GameManager) {}
-
 TS_REGISTER_COMPONENT(PublicDATA) {
   type.Field("LeftBoard", &PublicDATA::LeftBoard)
       .Field("RightBoard", &PublicDATA::RightBoard)

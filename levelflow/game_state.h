@@ -1,6 +1,7 @@
 #pragma once
 // The game state every moving part consults before it acts, and the scene's tuning values.
 #include <cstdint>
+#include <functional>
 
 #include "kit/mono_singleton.h"
 
@@ -14,11 +15,24 @@ enum class GameState : int32_t {
 
 const char* GameStateName(GameState s);
 
-// Sequences each attempt (the start sequence and the failure come with the start screen);
-// here: the current state, one class-wide value for the whole run of the program.
+// Sequences each attempt: every placed level puts the game into BeforeStart with the start
+// button shown and input off; the tap plays the camera's opening shot, and when it ends the run
+// begins. Fail() ends a run whose runner was killed.
 class GameManager : public MonoSingleton<GameManager> {
  public:
   static inline ::GameState GameState = ::GameState::BeforeStart;
+
+  // Ends a run in which the runner died: only in Normal (a second deadly contact changes nothing).
+  void Fail();
+
+  // The steps of the sequence, made once for the whole program (the start button and the camera
+  // are handed the same callbacks every time).
+  void OnLevelRefresh();
+  static const std::function<void()>& OnTap();
+  static const std::function<void()>& OnIntroEnd();
+
+ protected:
+  void Created() override;
 };
 
 // The scene's tuning values for the runner and the start sequence. Readers read

@@ -115,22 +115,15 @@ void LevelController::SkipToLevel(int _SkipToLevel) {
 // --- companions ---
 
 namespace {
-// Subscribes `self` to the controller's refresh; the listener leaves with its component, so a
-// level's objects never leave a listener behind that would outlive them.
+// Subscribes `self` to the controller's refresh; the listener leaves with its component.
 template <typename C>
-engine::Ref<LevelController> Subscribe(C* self, void (C::*handler)()) {
-  LevelController* lc = LevelController::Instance();
-  if (lc) lc->E_LevelRefresh.Add(self, handler);
-  return engine::Ref<LevelController>(lc);
+void Subscribe(C* self, void (C::*handler)()) {
+  if (LevelController* lc = LevelController::Instance()) lc->E_LevelRefresh.Add(self, handler);
 }
 }  // namespace
 
 void BindLevel::Created() {
-  subscribed_ = Subscribe(this, &BindLevel::OnLevelRefresh);
-}
-
-void BindLevel::Destroyed() {
-  if (subscribed_) subscribed_->E_LevelRefresh.Remove(this, &BindLevel::OnLevelRefresh);
+  Subscribe(this, &BindLevel::OnLevelRefresh);
 }
 
 void BindLevel::OnLevelRefresh() {
@@ -144,11 +137,7 @@ void BindLevel::OnLevelRefresh() {
 }
 
 void DataManager::Created() {
-  subscribed_ = Subscribe(this, &DataManager::OnLevelRefresh);
-}
-
-void DataManager::Destroyed() {
-  if (subscribed_) subscribed_->E_LevelRefresh.Remove(this, &DataManager::OnLevelRefresh);
+  Subscribe(this, &DataManager::OnLevelRefresh);
 }
 
 TS_REGISTER_COMPONENT(LevelController) {

@@ -3,6 +3,7 @@
 // instance under the level root, replaces it on request (next, reload, skip), wraps to level 1
 // when the next number has no template, and tells the game when a level has been placed.
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -17,7 +18,8 @@ class Template;
 
 enum class LevelType : int32_t { Type1 = 0, Type2 = 1 };
 
-// An event whose raise belongs to its owner; anyone may subscribe and unsubscribe.
+// An event whose raise belongs to its owner; anyone may subscribe and unsubscribe. A component's
+// listener leaves with the component.
 template <typename Owner>
 class OwnedEvent {
  public:
@@ -31,6 +33,10 @@ class OwnedEvent {
   template <typename C>
   void Remove(C* target, void (C::*method)()) {
     event_.Remove(target, method);
+  }
+  // A listener that lives as long as the returned handle (for owners that are not components).
+  engine::Subscription Subscribe(std::function<void()> fn) {
+    return event_.Subscribe(std::move(fn));
   }
   size_t Count() const { return event_.Count(); }
 
@@ -87,11 +93,9 @@ class BindLevel : public engine::Component {
 
  protected:
   void Created() override;
-  void Destroyed() override;
 
  private:
   void OnLevelRefresh();
-  engine::Ref<LevelController> subscribed_;
 };
 
 // Listens to the level refresh and does nothing more; the record itself is written by the
@@ -99,9 +103,7 @@ class BindLevel : public engine::Component {
 class DataManager : public MonoSingleton<DataManager> {
  protected:
   void Created() override;
-  void Destroyed() override;
 
  private:
   void OnLevelRefresh() {}
-  engine::Ref<LevelController> subscribed_;
 };

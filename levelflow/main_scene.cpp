@@ -1,6 +1,19 @@
 #include "levelflow/main_scene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "actors/actor.h"
+#include "actors/move_no_head_back.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
@@ -23,16 +36,71 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
 }
 
 namespace {
-const bool registered = [] {
-  engine::Hooks().setup.push_back(
-      [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
-  engine::Hooks().summary.push_back([](engine::Engine& e, nlohmann::json& summary) {
-    summary["game_state"] = GameStateName(GameManager::GameState);
-    if (LevelController* lc = e.GetScene().FindFirstActive<LevelController>())
-      summary["level"] = lc->CurrentLevelNum;
-  });
-  return true;
-}();
+
+// Millimetres are enough for the summary, and keep its numbers short.
+double Rounded(float f) {
+  return std::round(static_cast<double>(f) * 1000.0) / 1000.0;
+}
+nlohmann::json Vec(const glm::vec3& v) {
+  return nlohmann::json::array({Rounded(v.x), Rounded(v.y), Rounded(v.z)});
+}
+
+// The game's widgets and panels by their registered names; with any element that carries a
+// button they make up the summary's "visible".
+bool IsGameWidget(std::string_view type) {
+  static constexpr std::string_view kWidgets[] = {"TapToStart", "ReGameBTN", "LevelNumberCUR",
+                                                  "WinUI",      "FailUI",    "CUR_ProgressBar"};
+  return std::find(std::begin(kWidgets), std::end(kWidgets), type) != std::end(kWidgets);
+}
+
+void ShownElements(const engine::SceneObject& o, nlohmann::json& out) {
+  if (!o.ActiveInHierarchy()) return;
+  bool counts = false;
+  for (const auto& c : o.Components())
+    if (c->Alive() &&
+        (dynamic_cast<const engine::ui::Button*>(c.get()) || IsGameWidget(c->TypeName())))
+      counts = true;
+  if (counts) out.push_back(o.Name());
+  for (const engine::SceneObject* ch : o.Children()) ShownElements(*ch, out);
+}
+
 }  // namespace
+
+void FillSummary(engine::Engine& e, nlohmann::json& summary) {
+  engine::Scene& scene = e.GetScene();
+  summary["game_state"] = GameStateName(GameManager::GameState);
+  if (LevelController* lc = scene.FindFirstActive<LevelController>())
+    summary["level"] = lc->CurrentLevelNum;
+
+  // Looked for quietly: a scene without a runner is no error here.
+  if (Move_NoHeadBack* runner = scene.FindFirstActive<Move_NoHeadBack>()) {
+    nlohmann::json r;
+    r["position"] = Vec(runner->Owner().Position());
+    r["status"] = ActorStatusName(runner->Status());
+    const Actor* colour = runner->Owner().GetComponent<Actor>();
+    r["colour"] = colour ? nlohmann::json(NpcTypeName(colour->Type)) : nlohmann::json(nullptr);
+    summary["runner"] = r;
+  } else {
+    summary["runner"] = nullptr;
+  }
+
+  nlohmann::json visible = nlohmann::json::array();
+  if (auto* ui = e.FindSystem<engine::ui::UiSystem>())
+    for (engine::ui::Canvas* c : ui->Canvases()) ShownElements(c->Owner(), visible);
+  summary["visible"] = visible;
+
+  if (engine::render::Camera* cam = engine::render::Camera::Main(e)) {
+    summary["camera"] = {{"position", Vec(cam->Owner().Position())},
+                         {"fov", Rounded(cam->FieldOfView())}};
+  } else {
+    summary["camera"] = nullptr;
+  }
+}
+
+void AddMainSceneHooks(engine::AppHooks& hooks) {
+  hooks.setup.push_back(
+      [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
+  hooks.summary.push_back(&FillSummary);
+}
 
 }  // namespace levelflow

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds. Usage: tools/build.sh [--sanitize] [--release]
-# Normal builds go to build/, sanitizer builds (address + undefined) to build-asan/.
+# Normal builds (RelWithDebInfo: what tools/play.sh and tools/test.sh run, and what players get)
+# go to build/, optimised builds without debug information (Release) to build-release/,
+# sanitizer builds (address + undefined, Debug) to build-asan/. Each folder keeps one build type.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
@@ -9,7 +11,7 @@ flags=()
 for a in "$@"; do
   case "$a" in
     --sanitize) dir=build-asan; type=Debug; flags+=(-DTS_SANITIZE=ON -DTS_BUILD_BENCH=OFF) ;;
-    --release) type=Release ;;
+    --release) dir=build-release; type=Release ;;
     *) echo "tools/build.sh: unknown option '$a'" >&2; exit 2 ;;
   esac
 done

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test with CTest.
-#   tools/test.sh             normal build (build/)
+#   tools/test.sh             the build players run (RelWithDebInfo, build/: tools/play.sh's)
+#   tools/test.sh --release   the optimised build without debug information (build-release/)
 #   tools/test.sh --sanitize  address + undefined sanitizers (build-asan/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 dir=build
-if [ "${1:-}" = "--sanitize" ]; then
+if [ "${1:-}" = "--release" ]; then
+  dir=build-release
+elif [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   # Leak checking is on by default; the GL test programs turn it off for themselves.
   export ASAN_OPTIONS=abort_on_error=1

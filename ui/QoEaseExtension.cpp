@@ -47,4 +47,12 @@ engine::Timeline& SetEase(engine::Timeline& t, QoEases ease) {
   return t;
 }
 
+engine::Tween SetEase(engine::Tween&& t, QoEases ease) {
+  return SetEase(t, ease);
+}
+
+engine::Timeline SetEase(engine::Timeline&& t, QoEases ease) {
+  return SetEase(t, ease);
+}
+
 }  // namespace QoEaseExtension

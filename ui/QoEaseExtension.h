@@ -15,5 +15,9 @@ namespace QoEaseExtension {
 // as an error and leaves the tween's ease as it was.
 engine::Tween& SetEase(engine::Tween& t, QoEases ease);
 engine::Timeline& SetEase(engine::Timeline& t, QoEases ease);
+// The same on a tween expression in the middle of a chain:
+//   tl.Append(QoEaseExtension::SetEase(tw::LocalY(o, 2.0f, 0.3f), QoEases::Bounce).SetDelay(0.1f));
+engine::Tween SetEase(engine::Tween&& t, QoEases ease);
+engine::Timeline SetEase(engine::Timeline&& t, QoEases ease);
 
 }  // namespace QoEaseExtension

@@ -18,10 +18,13 @@ namespace engine {
 TS_REGISTER_COMPONENT(Animator) {
   type.Field("Controller", &Animator::ControllerName)
       .Field("ApplyRootMotion", &Animator::ApplyRootMotion)
-      .Field("Speed", "float", [](Animator& a, const nlohmann::json& j, FieldContext& ctx) {
-        if (!j.is_number()) return ctx.Problem("expected float");
-        a.SetSpeed(j.get<float>());
-      });
+      .Field(
+          "Speed", "float",
+          [](Animator& a, const nlohmann::json& j, FieldContext& ctx) {
+            if (!j.is_number()) return ctx.Problem("expected float");
+            a.SetSpeed(j.get<float>());
+          },
+          [](const Animator& a) -> nlohmann::json { return a.Speed(); });
 }
 
 namespace {
@@ -250,23 +253,21 @@ void Animator::FireEvents(const anim::Clip& clip, double t0, double t1, bool inc
 void Animator::Dispatch(const std::string& event) {
   SceneObject& o = Owner();
   bool handled = false;
-  // Copy first: a handler may add or destroy components.
-  std::vector<Ref<Component>> targets;
-  for (const auto& comp : o.Components())
-    if (comp->Alive() && comp.get() != this) targets.emplace_back(comp.get());
-  for (Ref<Component>& comp : targets) {
-    if (!comp) continue;
-    const ComponentType* type = ComponentRegistry::Get().Find(typeid(*comp.Get()));
-    if (!type) continue;
+  // The safe walk: a handler may add or destroy components, this animator included.
+  o.ForEachComponent([&](Component& comp) {
+    if (&comp == this) return;
+    const ComponentType* type = ComponentRegistry::Get().Find(typeid(comp));
+    if (!type) return;
     const auto* fn = type->FindMethod(event);
-    if (!fn) continue;
+    if (!fn) return;
     handled = true;
     try {
-      (*fn)(*comp.Get());
-    } catch (const std::exception& e) {
-      Log::Error("animation event \"" + event + "\" on \"" + o.Path() + "\" failed: " + e.what());
+      (*fn)(comp);
+    } catch (...) {
+      Log::Error("animation event \"" + event + "\" on \"" + o.Path() +
+                 "\" failed: " + CurrentErrorText());
     }
-  }
+  });
   if (!handled && std::find(warned_.begin(), warned_.end(), event) == warned_.end()) {
     warned_.push_back(event);
     Log::Warning("animation event \"" + event + "\" on \"" + o.Path() + "\" has no receiver");
@@ -333,8 +334,8 @@ void AnimationSystem::Animate(float dt) {
     if (Animator* a = animators_[i]) {
       try {
         a->Advance(dt);
-      } catch (const std::exception& e) {
-        Log::Error(std::string("animator failed: ") + e.what());
+      } catch (...) {
+        Log::Error("animator failed: " + CurrentErrorText());
       }
     }
   for (size_t i = 0; i < after_.size(); ++i)

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/json_read.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/files.h"
 
@@ -168,9 +169,9 @@ nlohmann::json ReadJsonFile(const std::string& path) {
   std::optional<std::string> text = Files::ReadText(path);
   if (!text) throw std::runtime_error(path + ": cannot read the file");
   try {
-    return nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(path + ": not valid JSON: " + e.what());
+    return ParseJson(*text);
+  } catch (const JsonParseError& e) {
+    throw std::runtime_error(path + ": " + e.what());
   }
 }
 

@@ -5,7 +5,9 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
+#include "engine/core/json_read.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -41,27 +43,6 @@ std::string Element(const std::string& base, size_t i) {
 
 const char* KindOf(const ojson& j) {
   return j.type_name();
-}
-
-// Line and column of a byte offset, for parse errors.
-std::string LineColumn(const std::string& text, size_t byte) {
-  size_t line = 1, col = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
-// The parser's own words without its prefix and position ("syntax error while parsing ...").
-std::string ParseDetail(const std::string& what) {
-  const size_t at = what.find("parse error");
-  const size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
-  return colon == std::string::npos ? what : what.substr(colon + 2);
 }
 
 constexpr const char* kTemplateFolders[] = {"scenes", "levels", "prefabs"};
@@ -106,7 +87,7 @@ struct TemplateLibrary::Build {
 
   bool Vec3(const Template& t, const ojson& j, const std::string& where, glm::vec3& out) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
-        !j[2].is_number()) {
+        !j[2].is_number() || !FitsFloat(j[0]) || !FitsFloat(j[1]) || !FitsFloat(j[2])) {
       Problem(t, where, "expected an array of 3 numbers, got " + j.dump());
       return false;
     }
@@ -400,17 +381,18 @@ const Template* TemplateLibrary::Load(const std::string& name, const std::string
       t.reset();
     } else {
       try {
-        t->root_ = ojson::parse(*text);
+        t->root_ = ParseOrderedJson(*text);
         if (!t->root_.is_object()) {
           problems_.push_back(
               {shown, "$",
                std::string("a template is a JSON object, this is ") + KindOf(t->root_)});
           t.reset();
         }
-      } catch (const ojson::parse_error& e) {
-        problems_.push_back({shown, "$",
-                             "not valid JSON at " + LineColumn(*text, e.byte ? e.byte - 1 : 0) +
-                                 ": " + ParseDetail(e.what())});
+      } catch (const JsonParseError& e) {
+        if (e.out_of_range)
+          problems_.push_back({shown, e.path, e.detail + " (" + e.where + ")"});
+        else
+          problems_.push_back({shown, "$", "not valid JSON at " + e.where + ": " + e.detail});
         t.reset();
       }
     }
@@ -426,6 +408,20 @@ const Template* TemplateLibrary::Load(const std::string& name, const std::string
   return cached->second.get();
 }
 
+namespace {
+std::vector<std::pair<std::string, TemplateRule>>& Rules() {
+  static std::vector<std::pair<std::string, TemplateRule>> rules;
+  return rules;
+}
+}  // namespace
+
+bool TemplateLibrary::AddRule(const std::string& name, TemplateRule rule) {
+  auto& rules = Rules();
+  std::erase_if(rules, [&](const auto& r) { return r.first == name; });
+  if (rule) rules.emplace_back(name, std::move(rule));
+  return true;
+}
+
 SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool keep_world,
                                    bool dry) {
   std::vector<TemplateProblem> found;
@@ -437,6 +433,16 @@ SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool 
   // References need every object of the instance to stand (and its place in the scene).
   for (size_t i = 0; i < b.deferred.size(); ++i) b.deferred[i]();
   if (dry && root) {
+    std::vector<RuleFinding> findings;
+    for (const auto& [name, rule] : Rules()) {
+      try {
+        rule(*root, findings);
+      } catch (const std::exception& e) {
+        findings.push_back({nullptr, "rule \"" + name + "\" failed: " + e.what()});
+      }
+    }
+    for (const RuleFinding& f : findings)
+      found.push_back({t.File(), f.at ? "object \"" + f.at->Path() + "\"" : "$", f.what});
     scene.Destroy(*root);  // inside the batch: no lifecycle call has run, none will
     root = nullptr;
   }

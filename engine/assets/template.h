@@ -7,6 +7,7 @@
 //   engine::TemplateLibrary& lib = engine::TemplateLibrary::Of(engine);
 //   if (const engine::Template* t = lib.Find("LEVEL2"))
 //     engine::SceneObject* level = lib.Instantiate(*t, level_root);
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -28,6 +29,15 @@ struct TemplateProblem {
   std::string what;
   std::string Text() const;  // "levels/LEVEL2.json: $.children[2]...: what"
 };
+
+// A rule about the game's data that the checker applies to every template: it looks at the
+// built instance (fields set, references resolved, no lifecycle call run) and reports each thing
+// wrong together with the object it is about. Game modules add theirs as they load.
+struct RuleFinding {
+  const SceneObject* at = nullptr;
+  std::string what;
+};
+using TemplateRule = std::function<void(const SceneObject& root, std::vector<RuleFinding>& out)>;
 
 // A parsed template file.
 class Template {
@@ -65,7 +75,13 @@ class TemplateLibrary : public System {
                            bool keep_world = true);
 
   // Builds the instance only to find its problems: no lifecycle call runs and nothing remains.
+  // Besides the template's own problems, every rule added with AddRule reports on the instance
+  // (a finding's place is the object it names: `object "LEVEL1/Crowd_0/NPC_3/Body"`).
   std::vector<TemplateProblem> Check(const Template& t);
+  // Adds a rule for Check, in every library from now on; a rule of the same name is replaced,
+  // and an empty rule takes it away. Returns true, so a module can add one from a static
+  // initialiser.
+  static bool AddRule(const std::string& name, TemplateRule rule);
   // Problems found by the last Find/LoadFile/Instantiate/Check.
   const std::vector<TemplateProblem>& LastProblems() const { return problems_; }
 

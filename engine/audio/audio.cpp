@@ -265,12 +265,14 @@ ClipPtr LoadClip(std::string_view name) {
 }
 
 TS_REGISTER_COMPONENT(AudioSource) {
-  type.Field("Clip", "string", [](AudioSource& s, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_string()) return ctx.Problem("expected a clip name");
-    ClipPtr c = LoadClip(j.get<std::string>());
-    if (!c) return ctx.Problem("no clip named \"" + j.get<std::string>() + "\"");
-    s.SetClip(std::move(c));
-  });
+  type.Field("Clip", "string",
+             [](AudioSource& s, const nlohmann::json& j, FieldContext& ctx) {
+               if (!j.is_string()) return ctx.Problem("expected a clip name");
+               ClipPtr c = LoadClip(j.get<std::string>());
+               if (!c) return ctx.Problem("no clip named \"" + j.get<std::string>() + "\"");
+               s.SetClip(std::move(c));
+             })
+      .CopiedBy([](const AudioSource& from, AudioSource& to) { to.SetClip(from.Clip()); });
   type.Field("Volume", &AudioSource::volume);
 }
 

@@ -4,12 +4,23 @@
 // listener that removes itself during a raise is still called in that raise. An empty list is
 // never raised. Listener errors are not caught.
 //
-// Raising allocates nothing: the list is copy-on-write, and a raise only shares it.
+// Listeners die with their owners: a registration whose target is a LiveObject (a component, a
+// scene object) shares its lifeline, so once the target is destroyed the listener is never
+// called again, even later in a raise that is under way, and the list drops it. Owners that are
+// not LiveObjects hold a Subscription, which ends the listener when it goes out of scope.
+//
+// Raising allocates nothing: the list is copy-on-write, a raise only shares it, and dropping the
+// listeners of dead owners after a raise erases in place.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -27,6 +38,11 @@ template <typename... Args>
 struct Listener {
   ListenerKey key;
   std::function<void(Args...)> fn;
+  // The owner's lifeline when the target is a LiveObject (empty otherwise).
+  LifelineHold owner;
+
+  // True when the listener's owner has been destroyed: it is never called again.
+  bool Dead() const { return owner.Dead(); }
 
   template <typename C>
   static Listener Of(C* target, void (C::*method)(Args...)) {
@@ -35,6 +51,7 @@ struct Listener {
     static_assert(sizeof(method) <= sizeof(l.key.op));
     std::memcpy(l.key.op.data(), &method, sizeof(method));
     l.fn = [target, method](Args... a) { (target->*method)(a...); };
+    l.Bind(target);
     return l;
   }
   static Listener Of(void (*function)(Args...)) {
@@ -44,7 +61,13 @@ struct Listener {
     return l;
   }
   // A callable registered under a key of the caller's choosing (e.g. its owner's address and a
-  // small tag), which a later Remove names again.
+  // small tag), which a later Remove names again. A LiveObject target owns the listener.
+  template <typename C>
+  static Listener Keyed(const C* target, int tag, std::function<void(Args...)> fn) {
+    Listener l = Keyed(static_cast<const void*>(target), tag, std::move(fn));
+    l.Bind(target);
+    return l;
+  }
   static Listener Keyed(const void* target, int tag, std::function<void(Args...)> fn) {
     Listener l;
     l.key.target = target;
@@ -54,6 +77,44 @@ struct Listener {
     return l;
   }
   friend bool operator==(const Listener& a, const Listener& b) { return a.key == b.key; }
+
+ private:
+  template <typename C>
+  void Bind(const C* target) {
+    if constexpr (std::is_base_of_v<LiveObject, C>) owner = LifelineHold(target);
+  }
+};
+
+// Ends its listener when it goes out of scope (or on Cancel): for owners that are not
+// LiveObjects. Movable, not copyable. The event may die first; cancelling is then a no-op.
+class [[nodiscard]] Subscription {
+ public:
+  Subscription() = default;
+  Subscription(Subscription&& o) noexcept : life_(std::exchange(o.life_, nullptr)) {}
+  Subscription& operator=(Subscription&& o) noexcept {
+    if (this != &o) {
+      Cancel();
+      life_ = std::exchange(o.life_, nullptr);
+    }
+    return *this;
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  ~Subscription() { Cancel(); }
+
+  // The listener is never called again (also from a raise under way).
+  void Cancel() {
+    if (!life_) return;
+    life_->alive = false;
+    std::exchange(life_, nullptr)->Release();
+  }
+  bool Active() const { return life_ != nullptr; }
+
+ private:
+  template <typename...>
+  friend class Event;
+  explicit Subscription(Lifeline* life) : life_(life) {}
+  Lifeline* life_ = nullptr;
 };
 
 template <typename... Args>
@@ -67,6 +128,14 @@ class Event {
     Add(ListenerType::Of(target, method));
   }
   void Add(void (*function)(Args...)) { Add(ListenerType::Of(function)); }
+  // Adds a listener that lives as long as the returned handle.
+  Subscription Subscribe(std::function<void(Args...)> fn) {
+    auto* life = new Lifeline;
+    ListenerType l = ListenerType::Keyed(life, 0, std::move(fn));
+    l.owner = LifelineHold(life);
+    Add(std::move(l));
+    return Subscription(life);
+  }
 
   // Takes away the last registration equal to `l`; nothing when there is none.
   void Remove(const ListenerType& l) { RemoveKey(l.key); }
@@ -77,33 +146,63 @@ class Event {
   void Remove(void (*function)(Args...)) { Remove(ListenerType::Of(function)); }
   void RemoveKey(const ListenerKey& key) {
     if (!list_) return;
-    for (size_t i = list_->size(); i-- > 0;)
-      if ((*list_)[i].key == key) {
-        auto& v = Mutable();
+    const auto live_match = [&key](const ListenerType& l) { return !l.Dead() && l.key == key; };
+    if (std::find_if(list_->begin(), list_->end(), live_match) == list_->end()) return;
+    auto& v = Mutable();  // dead listeners leave here, so search again
+    for (size_t i = v.size(); i-- > 0;)
+      if (live_match(v[i])) {
         v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
         return;
       }
   }
   void Clear() { list_.reset(); }
 
-  bool Empty() const { return !list_ || list_->empty(); }
-  size_t Count() const { return list_ ? list_->size() : 0; }
+  // Listeners whose owners live.
+  bool Empty() const { return Count() == 0; }
+  size_t Count() const {
+    size_t n = 0;
+    if (list_)
+      for (const ListenerType& l : *list_) n += l.Dead() ? 0 : 1;
+    return n;
+  }
 
   void Raise(Args... args) const {
-    if (Empty()) return;
-    const std::shared_ptr<std::vector<ListenerType>> snapshot = list_;
-    for (const ListenerType& l : *snapshot) l.fn(args...);
+    if (!list_ || list_->empty()) return;
+    bool dead = false;
+    {
+      const std::shared_ptr<std::vector<ListenerType>> snapshot = list_;
+      for (const ListenerType& l : *snapshot) {
+        if (l.Dead()) {  // checked at its turn: an earlier listener may have destroyed it
+          dead = true;
+          continue;
+        }
+        l.fn(args...);
+      }
+    }
+    if (dead) Prune();
   }
 
  private:
+  // Drops dead listeners in place; left for later while a raise is walking the list.
+  void Prune() const {
+    if (!list_ || list_.use_count() > 1) return;
+    std::erase_if(*list_, [](const ListenerType& l) { return l.Dead(); });
+  }
   std::vector<ListenerType>& Mutable() {
-    if (!list_)
+    if (!list_) {
       list_ = std::make_shared<std::vector<ListenerType>>();
-    else if (list_.use_count() > 1)  // a raise is walking it: change a copy
-      list_ = std::make_shared<std::vector<ListenerType>>(*list_);
+    } else if (list_.use_count() > 1) {  // a raise is walking it: change a copy
+      auto copy = std::make_shared<std::vector<ListenerType>>();
+      copy->reserve(list_->size() + 1);
+      for (const ListenerType& l : *list_)
+        if (!l.Dead()) copy->push_back(l);
+      list_ = std::move(copy);
+    } else {
+      Prune();
+    }
     return *list_;
   }
-  std::shared_ptr<std::vector<ListenerType>> list_;
+  mutable std::shared_ptr<std::vector<ListenerType>> list_;
 };
 
 }  // namespace engine

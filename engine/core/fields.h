@@ -1,5 +1,6 @@
 #pragma once
-// Codecs from template JSON to component fields, and the typed registration glue.
+// Codecs between template JSON and component fields (Set writes a field, Get reads it back, for
+// clones), and the typed registration glue.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/json_read.h"
 #include "engine/core/ref.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
@@ -24,8 +26,9 @@ struct FieldCodec;
       if (!(TEST)) return c.Problem(std::string("expected ") + KIND);                 \
       m = j.get<CPP>();                                                               \
     }                                                                                 \
+    static nlohmann::json Get(const CPP& m, FieldReadContext&) { return m; }          \
   };
-TS_SCALAR_CODEC(float, "float", j.is_number())
+TS_SCALAR_CODEC(float, "float", j.is_number() && FitsFloat(j))
 TS_SCALAR_CODEC(double, "float", j.is_number())
 TS_SCALAR_CODEC(int, "int", j.is_number_integer())
 TS_SCALAR_CODEC(bool, "bool", j.is_boolean())
@@ -39,6 +42,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     if (!j.is_number_integer()) return c.Problem("expected an enum value (int)");
     m = static_cast<E>(j.get<int>());
   }
+  static nlohmann::json Get(const E& m, FieldReadContext&) { return static_cast<int>(m); }
 };
 
 template <glm::length_t N>
@@ -49,20 +53,36 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     if (!j.is_array() || j.size() != static_cast<size_t>(N))
       return c.Problem("expected an array of " + std::to_string(N) + " numbers");
     for (glm::length_t i = 0; i < N; ++i) {
-      if (!j[i].is_number()) return c.Problem("expected numbers");
+      if (!j[i].is_number() || !FitsFloat(j[i]))
+        return c.Problem("expected numbers that fit a float");
       m[i] = j[i].get<float>();
     }
   }
+  static nlohmann::json Get(const glm::vec<N, float, glm::defaultp>& m, FieldReadContext&) {
+    nlohmann::json j = nlohmann::json::array();
+    for (glm::length_t i = 0; i < N; ++i) j.push_back(m[i]);
+    return j;
+  }
 };
 
-// A quaternion field is written as Euler degrees [x, y, z].
+// A quaternion field is written as Euler degrees [x, y, z]; read back (for clones) it is the
+// quaternion itself, [x, y, z, w], which the setter takes too.
 template <>
 struct FieldCodec<glm::quat> {
   static constexpr const char* kKind = "euler";
   static void Set(glm::quat& m, const nlohmann::json& j, SceneObject& o, FieldContext& c) {
+    if (j.is_array() && j.size() == 4) {
+      glm::vec4 q(0.0f);
+      FieldCodec<glm::vec4>::Set(q, j, o, c);
+      m = glm::quat(q.w, q.x, q.y, q.z);
+      return;
+    }
     glm::vec3 e(0.0f);
     FieldCodec<glm::vec3>::Set(e, j, o, c);
     m = EulerToQuat(e);
+  }
+  static nlohmann::json Get(const glm::quat& m, FieldReadContext&) {
+    return nlohmann::json::array({m.x, m.y, m.z, m.w});
   }
 };
 
@@ -90,6 +110,13 @@ struct FieldCodec<Ref<T>> {
       }
     });
   }
+  static nlohmann::json Get(const Ref<T>& m, FieldReadContext& c) {
+    if (!m) return nullptr;
+    if constexpr (std::is_same_v<T, SceneObject>)
+      return c.Name(*m.Get());
+    else
+      return c.Name(m->Owner());
+  }
 };
 
 template <typename T>
@@ -101,15 +128,29 @@ struct FieldCodec<std::vector<T>> {
     m.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Set(m[i], j[i], o, c);
   }
+  static nlohmann::json Get(const std::vector<T>& m, FieldReadContext& c) {
+    nlohmann::json j = nlohmann::json::array();
+    for (const T& v : m) j.push_back(FieldCodec<T>::Get(v, c));
+    return j;
+  }
 };
 
 template <typename T>
 template <typename M>
 TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, M T::*member) {
-  t_.fields.push_back({std::move(name), FieldCodec<M>::kKind,
-                       [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
-                         FieldCodec<M>::Set(static_cast<T&>(c).*member, j, c.Owner(), ctx);
-                       }});
+  FieldInfo f{std::move(name),
+              FieldCodec<M>::kKind,
+              [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
+                FieldCodec<M>::Set(static_cast<T&>(c).*member, j, c.Owner(), ctx);
+              },
+              {},
+              {}};
+  // A codec without Get leaves the field write-only (clones keep its default).
+  if constexpr (requires(const M& m, FieldReadContext& ctx) { FieldCodec<M>::Get(m, ctx); })
+    f.get = [member](const Component& c, FieldReadContext& ctx) {
+      return FieldCodec<M>::Get(static_cast<const T&>(c).*member, ctx);
+    };
+  t_.fields.push_back(std::move(f));
   return *this;
 }
 

@@ -38,6 +38,36 @@ class LiveObject {
   Lifeline* lifeline_;
 };
 
+// A share of an owner's lifeline without a typed pointer: what a callback registered for an
+// owner keeps, so the callback can tell that its owner is gone. Empty means "no owner" (the
+// callback lives as long as whatever holds it).
+class LifelineHold {
+ public:
+  LifelineHold() = default;
+  explicit LifelineHold(const LiveObject* owner)
+      : LifelineHold(owner ? owner->GetLifeline() : nullptr) {}
+  explicit LifelineHold(Lifeline* life) : life_(life) {
+    if (life_) life_->Retain();
+  }
+  LifelineHold(const LifelineHold& o) : LifelineHold(o.life_) {}
+  LifelineHold(LifelineHold&& o) noexcept : life_(o.life_) { o.life_ = nullptr; }
+  LifelineHold& operator=(LifelineHold o) noexcept {
+    std::swap(life_, o.life_);
+    return *this;
+  }
+  ~LifelineHold() {
+    if (life_) life_->Release();
+  }
+  // Taken from an owner at all.
+  bool Bound() const { return life_ != nullptr; }
+  // Taken from an owner that has been destroyed since.
+  bool Dead() const { return life_ && !life_->alive; }
+  Lifeline* Get() const { return life_; }
+
+ private:
+  Lifeline* life_ = nullptr;
+};
+
 template <typename T>
 class Ref {
  public:

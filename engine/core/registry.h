@@ -34,10 +34,24 @@ class FieldContext {
   virtual void Problem(const std::string& what) = 0;
 };
 
+// What a field reader needs: how a reference field names the object it points at, as a string
+// that the matching FieldContext::Resolve understands (a clone names objects by its own tokens).
+class FieldReadContext {
+ public:
+  virtual ~FieldReadContext() = default;
+  virtual std::string Name(const SceneObject& target) = 0;
+};
+
 struct FieldInfo {
   std::string name;
   std::string kind;  // "float", "int", "bool", "string", "vec3", "ref", "list", ...
   std::function<void(Component&, const nlohmann::json&, FieldContext&)> set;
+  // Reads the value back in the form `set` takes; empty for a write-only field (a hand-written
+  // setter registered without a getter), which a clone leaves at its default.
+  std::function<nlohmann::json(const Component&, FieldReadContext&)> get;
+  // For a value that JSON cannot carry (a shared mesh, a material made in code): copies it from
+  // one component to another directly. A clone prefers it to get + set.
+  std::function<void(const Component& from, Component& to)> copy;
 };
 
 struct ComponentType {
@@ -75,12 +89,29 @@ class TypeBuilder {
   template <typename M>
   TypeBuilder& Field(std::string name, M T::*member);
   // A field with a hand-written setter.
+  // A field with a hand-written setter, and optionally its getter (needed for clones to copy it).
   TypeBuilder& Field(std::string name, std::string kind,
-                     std::function<void(T&, const nlohmann::json&, FieldContext&)> set) {
-    t_.fields.push_back({std::move(name), std::move(kind),
-                         [set](Component& c, const nlohmann::json& j, FieldContext& ctx) {
-                           set(static_cast<T&>(c), j, ctx);
-                         }});
+                     std::function<void(T&, const nlohmann::json&, FieldContext&)> set,
+                     std::function<nlohmann::json(const T&)> get = {}) {
+    FieldInfo f{std::move(name),
+                std::move(kind),
+                [set](Component& c, const nlohmann::json& j, FieldContext& ctx) {
+                  set(static_cast<T&>(c), j, ctx);
+                },
+                {},
+                {}};
+    if (get)
+      f.get = [get](const Component& c, FieldReadContext&) {
+        return get(static_cast<const T&>(c));
+      };
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+  // How clones copy the field registered last, when its value cannot go through JSON.
+  TypeBuilder& CopiedBy(std::function<void(const T& from, T& to)> fn) {
+    t_.fields.back().copy = [fn](const Component& from, Component& to) {
+      fn(static_cast<const T&>(from), static_cast<T&>(to));
+    };
     return *this;
   }
   TypeBuilder& Method(std::string name, void (T::*fn)()) {

@@ -18,6 +18,17 @@ Scene::~Scene() {
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   auto* o = new SceneObject(*this, std::move(name));
+  if (parent && (parent->destroying_ || !parent->Alive())) {
+    // Made during its parent's destruction (from a Destroyed call, say): it goes with the parent
+    // at once instead of outliving it with a freed parent.
+    Log::Error("\"" + o->name_ + "\" is created under \"" + parent->name_ +
+               "\" while that is destroyed: it is destroyed with it");
+    o->destroying_ = true;
+    o->active_self_ = o->active_in_hierarchy_ = false;
+    o->MarkDead();
+    dead_objects_.emplace_back(o);
+    return *o;
+  }
   ++object_count_;
   if (parent) {
     o->parent_ = parent;

@@ -121,6 +121,11 @@ bool SceneObject::IsDescendantOf(const SceneObject* ancestor) const {
 
 void SceneObject::SetParent(SceneObject* parent, bool keep_world_pose) {
   if (parent == parent_ || destroying_) return;
+  if (parent && (parent->destroying_ || !parent->Alive())) {
+    Log::Error("cannot parent \"" + name_ + "\" under \"" + parent->name_ +
+               "\": it has been destroyed");
+    return;
+  }
   if (parent == this || (parent && parent->IsDescendantOf(this))) {
     Log::Error("cannot parent \"" + name_ + "\" under itself or its own descendant");
     return;
@@ -331,6 +336,14 @@ Component& SceneObject::AddComponentRaw(std::unique_ptr<Component> c, const Comp
   Component& ref = *c;
   ref.owner_ = this;
   ref.type_ = type;
+  if (destroying_ || !Alive()) {
+    // Waking it would put it in the frame lists while its object is freed under them. It gets
+    // no lifecycle call, its refs test false, and it is freed with the frame's garbage.
+    Log::Error("a component cannot be added to \"" + name_ + "\": the object has been destroyed");
+    ref.MarkDead();
+    scene_->dead_components_.push_back(std::move(c));
+    return ref;
+  }
   components_.push_back(std::move(c));
   scene_->Register(ref);
   return ref;

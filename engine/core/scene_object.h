@@ -109,6 +109,12 @@ class SceneObject : public LiveObject {
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
   // Destroys one component now (Disabled, Destroyed, refs go dead).
   void DestroyComponent(Component& c);
+  // The one safe walk over this object's components: calls fn(Component&) on each live one in
+  // the order they were added, those added meanwhile too. A handler that destroys one of them
+  // (itself or a sibling) makes the walk skip none of the others, and one destroyed before its
+  // turn is not visited. Use it wherever a call into game code happens inside the walk.
+  template <typename F>
+  void ForEachComponent(F&& fn);
 
  private:
   friend class Scene;
@@ -120,10 +126,6 @@ class SceneObject : public LiveObject {
   void UpdateActiveInHierarchy(bool parent_active);
   void RunActivation();
   void RunDeactivation();
-  // Calls fn on each component in the order they were added, those added meanwhile too; a
-  // handler that destroys one of them makes the walk skip none of the others.
-  template <typename F>
-  void ForEachComponent(F&& fn);
 
   Scene* scene_;
   std::string name_;
@@ -180,7 +182,7 @@ void SceneObject::ForEachComponent(F&& fn) {
     if (i == components_.size()) return;
     Component& c = *components_[i];
     last = c.order_;
-    fn(c);
+    if (c.Alive()) fn(c);
   }
 }
 

@@ -36,6 +36,9 @@ struct PhysObject {
   bool awake = true;  // was awake after the last step (its last move still gets written)
   bool in_bullet = false;
   bool dirty = false;  // kBody: shape to rebuild at the next flush
+  // A collider without a body (static or trigger): it sleeps, and two of them never meet.
+  bool fixed = false;
+  bool woken = false;  // fixed, moved by game code: awake for the coming step
 
   btRigidBody* Rb() const { return static_cast<btRigidBody*>(co.get()); }
   bool Kinematic() const { return kind != kBody || body->IsKinematic(); }

@@ -1,3 +1,13 @@
+// The physics world over Bullet. Sections (search for "// --- name ---"):
+//   layers      LayerTable: which layers meet, read from physics_layers.json
+//   the world   broadphase filter, pose helpers, Impl (the Bullet objects), gravity, filters
+//   membership  Queue / Flush / Join* / Remove* / Rebuild: bodies, colliders and joints
+//               joining and leaving, body shapes built from their colliders
+//   stepping    SyncToBullet (moved objects into Bullet), WriteBack (poses out)
+//   sweeps      Wake (a moved static sees sleepers), Sweep (what a moved collider passed)
+//   contacts    FindPairs (touching pairs, diffed with the last step), Dispatch (the calls)
+//   the step    FixedStep: the order of one physics step
+//   queries     OverlapSphere
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
@@ -111,8 +121,17 @@ struct PairFilter : btOverlapFilterCallback {
         static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
     auto* b = static_cast<PhysObject*>(
         static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    if (a && b && a->fixed && b->fixed) return false;  // two statics never meet
     return !(a && b && a->object == b->object);
   }
+};
+
+// What a sweep met: an object, the part of it, where and the normal there.
+struct SweepHit {
+  const btCollisionObject* co;
+  int part;  // the child of a compound it hit, -1 when it is one shape
+  btVector3 point, normal;
+  float fraction;  // of the move, where it met the object
 };
 
 btTransform PoseOf(const SceneObject& o) {
@@ -146,6 +165,8 @@ struct PhysicsWorld::Impl {
   std::vector<Ref<Joint>> pending_joints;
   std::vector<Ref<RigidBody>> dirty_bodies;
   std::vector<PhysObject*> removed;  // deleted after the step's scan
+  std::vector<PhysObject*> woken;    // fixed colliders awake for the coming step
+  std::vector<SweepHit> hits;        // scratch of one sweep
   Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.getPairCache()->setOverlapFilterCallback(&filter);
@@ -405,6 +426,7 @@ void PhysicsWorld::JoinCollider(Collider& c) {
   co->setCollisionFlags(flags);
   // Static shapes sleep, so two of them are never tested against each other.
   co->forceActivationState(c.trigger_ && b ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  o->fixed = !(c.trigger_ && b);
   o->pose_version = c.Owner().PoseVersion();
   c.obj_ = o;
   c.child_ = -1;
@@ -412,6 +434,7 @@ void PhysicsWorld::JoinCollider(Collider& c) {
   impl_->world.updateSingleAabb(co);
   o->slot = objects_.size();
   objects_.push_back(o);
+  Wake(*o);  // it sees what it lands on, asleep or not
 }
 
 void PhysicsWorld::JoinJoint(Joint& j) {
@@ -551,6 +574,7 @@ void PhysicsWorld::SyncToBullet() {
     if (o->kind == PhysObject::kBody) {
       btRigidBody* rb = o->Rb();
       const btTransform t = PoseOf(so);
+      if (o->body->IsKinematic()) Sweep(*o, rb->getWorldTransform(), t);
       o->motion->setWorldTransform(t);
       rb->setWorldTransform(t);
       if (!o->body->IsKinematic()) {  // game code moved a dynamic body: teleport it
@@ -560,8 +584,11 @@ void PhysicsWorld::SyncToBullet() {
       }
       w.updateSingleAabb(rb);
     } else {
-      o->co->setWorldTransform(ColliderPose(*o->colliders[0]));
+      const btTransform t = ColliderPose(*o->colliders[0]);
+      Sweep(*o, o->co->getWorldTransform(), t);
+      o->co->setWorldTransform(t);
       w.updateSingleAabb(o->co.get());
+      Wake(*o);
     }
   }
 }
@@ -578,6 +605,122 @@ void PhysicsWorld::WriteBack() {
     o->pose_version = o->object->PoseVersion();
   }
 }
+
+// --- sweeps ---
+
+void PhysicsWorld::Wake(PhysObject& o) {
+  // A sleeping static is never tested against a sleeping body: awake for one step, it is.
+  if (!o.fixed || o.woken) return;
+  o.woken = true;
+  o.co->forceActivationState(ACTIVE_TAG);
+  impl_->woken.push_back(&o);
+}
+
+namespace {
+
+// A move longer than this in one step is a teleport: nothing between is swept.
+constexpr float kTeleport = 10.0f;
+// A piece met counts when the rest of the move goes at least this deep into it: grazing along
+// a surface is not passing through it.
+constexpr float kSweepDepth = 0.01f;
+
+// The radius of the ball inside a shape around its centre: a move no longer than this leaves
+// no gap between the shape's two poses for a piece to hide in.
+float InnerRadius(const btCollisionShape& s) {
+  switch (s.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE:
+      return static_cast<const btSphereShape&>(s).getRadius();
+    case CAPSULE_SHAPE_PROXYTYPE:
+      return static_cast<const btCapsuleShape&>(s).getRadius();
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin();
+      return std::min({h.x(), h.y(), h.z()});
+    }
+    default:
+      return 0.0f;
+  }
+}
+
+// Every object a convex shape meets on its way, not only the first, filtered as the broadphase
+// filters pairs.
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+  const PhysObject* mover = nullptr;
+  std::vector<SweepHit>* hits = nullptr;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ConvexResultCallback::needsCollision(proxy)) return false;  // layers, both ways
+    auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    auto* o = static_cast<const PhysObject*>(co->getUserPointer());
+    if (!o || o == mover || !o->object || o->object == mover->object) return false;
+    if (o->fixed && mover->fixed) return false;
+    return mover->co->checkCollideWith(co);  // bodies linked by a joint never meet
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+    btVector3 n = r.m_hitNormalLocal;
+    if (!world_normal) n = r.m_hitCollisionObject->getWorldTransform().getBasis() * n;
+    const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    hits->push_back({r.m_hitCollisionObject, part, r.m_hitPointLocal, n, r.m_hitFraction});
+    return 1.0f;  // the closest fraction stays 1: later hits are reported too
+  }
+};
+
+}  // namespace
+
+void PhysicsWorld::Sweep(PhysObject& o, const btTransform& from, const btTransform& to) {
+  if (!o.in_bullet || o.colliders.empty()) return;
+  const btVector3 move = to.getOrigin() - from.getOrigin();
+  const float dist = move.length();
+  if (dist > kTeleport) return;
+  const btCollisionShape& shape = *o.shape;
+  const int parts = o.compound ? static_cast<const btCompoundShape&>(shape).getNumChildShapes() : 1;
+  for (int part = 0; part < parts; ++part) {
+    const btCollisionShape* s =
+        o.compound ? static_cast<const btCompoundShape&>(shape).getChildShape(part) : &shape;
+    if (!s->isConvex() || dist <= std::max(InnerRadius(*s), 1e-4f)) continue;
+    Collider* self = o.ColliderAt(o.compound ? part : -1);
+    if (!self) continue;
+    btTransform a = from, b = to;
+    if (o.compound) {
+      const btTransform& local = static_cast<const btCompoundShape&>(shape).getChildTransform(part);
+      a = from * local;
+      b = to * local;
+    }
+    auto& hits = impl_->hits;
+    hits.clear();
+    SweepCallback cb;
+    cb.mover = &o;
+    cb.hits = &hits;
+    cb.m_collisionFilterGroup = o.co->getBroadphaseHandle()->m_collisionFilterGroup;
+    cb.m_collisionFilterMask = o.co->getBroadphaseHandle()->m_collisionFilterMask;
+    impl_->world.convexSweepTest(static_cast<const btConvexShape*>(s), a, b, cb);
+    for (const auto& h : hits) {
+      auto* other = static_cast<PhysObject*>(h.co->getUserPointer());
+      Collider* oc = other->ColliderAt(other->compound ? h.part : -1);
+      if (!oc) continue;
+      // The normal from the piece into the mover: against the move.
+      btVector3 into_mover = h.normal;
+      if (into_mover.dot(move) > 0.0f) into_mover = -into_mover;
+      if ((1.0f - h.fraction) * -into_mover.dot(move) < kSweepDepth) continue;
+      Pair pr;
+      pr.point = ToGlm(h.point);
+      pr.trigger = o.kind == PhysObject::kTrigger || other->kind == PhysObject::kTrigger;
+      pr.relvel = glm::vec3(0.0f);  // filled in when the pair is counted
+      if (o.id < other->id) {
+        pr.key = (uint64_t{o.id} << 32) | other->id;
+        pr.a = Ref<Collider>(self);
+        pr.b = Ref<Collider>(oc);
+        pr.normal_on_b = -ToGlm(into_mover);
+      } else {
+        pr.key = (uint64_t{other->id} << 32) | o.id;
+        pr.a = Ref<Collider>(oc);
+        pr.b = Ref<Collider>(self);
+        pr.normal_on_b = ToGlm(into_mover);
+      }
+      swept_.push_back(std::move(pr));
+    }
+  }
+}
+
+// --- contacts ---
 
 namespace {
 // A body's velocity at a world point as it was before the step (the impact, not the bounce).
@@ -638,21 +781,38 @@ void PhysicsWorld::FindPairs() {
       pr.normal_on_b = into0;
       pr.relvel = rel0;
     }
+    pr.seq = static_cast<uint32_t>(cur_.size()) | (1u << 31);
     cur_.push_back(std::move(pr));
   }
-  std::stable_sort(cur_.begin(), cur_.end(),
-                   [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  auto still_there = [](const Pair& p) {
+    const uint32_t lo = static_cast<uint32_t>(p.key >> 32);
+    const uint32_t hi = static_cast<uint32_t>(p.key & 0xffffffffu);
+    return p.a && p.b && p.a->obj_ && p.b->obj_ && p.a->obj_->id == lo && p.b->obj_->id == hi;
+  };
+  // Pieces a moved collider passed since the last step count as touching in this step, unless
+  // they touched already: entered now, left at the next step.
+  for (Pair& p : swept_) {
+    if (!still_there(p)) continue;
+    auto it = std::lower_bound(prev_.begin(), prev_.end(), p.key,
+                               [](const Pair& x, uint64_t k) { return x.key < k; });
+    if (it != prev_.end() && it->key == p.key) continue;
+    const btVector3 at = ToBt(p.point);
+    p.relvel = VelocityAt(*p.b->obj_, at) - VelocityAt(*p.a->obj_, at);
+    p.seq = static_cast<uint32_t>(cur_.size());  // below every touch's (top bit set)
+    cur_.push_back(std::move(p));
+  }
+  swept_.clear();
+  // Key order; of several records of one pair a sweep's wins (where the mover first met the
+  // piece, the normal against the move), then the first touch found.
+  std::sort(cur_.begin(), cur_.end(), [](const Pair& x, const Pair& y) {
+    return x.key != y.key ? x.key < y.key : x.seq < y.seq;
+  });
   cur_.erase(std::unique(cur_.begin(), cur_.end(),
                          [](const Pair& x, const Pair& y) { return x.key == y.key; }),
              cur_.end());
 
   // Diff against the previous step: exits first, then entries, each in key order.
   events_.clear();
-  auto still_there = [](const Pair& p) {
-    const uint32_t lo = static_cast<uint32_t>(p.key >> 32);
-    const uint32_t hi = static_cast<uint32_t>(p.key & 0xffffffffu);
-    return p.a && p.b && p.a->obj_ && p.b->obj_ && p.a->obj_->id == lo && p.b->obj_->id == hi;
-  };
   size_t i = 0, j = 0;
   std::vector<Event>& enters = enters_;
   enters.clear();
@@ -687,26 +847,25 @@ void PhysicsWorld::Dispatch() {
     contact.point = e.point;
     contact.normal = normal_into_self;
     contact.relative_velocity = relvel_self;
-    const auto& comps = obj->Components();
-    for (size_t k = 0; k < comps.size(); ++k) {
-      if (!obj || !live(self) || !live(other)) return;
-      Component* c = comps[k].get();
-      if (!c->Alive() || !c->IsActiveAndEnabled()) continue;
-      Ref<Component> keep(c);
+    // The engine's one safe walk: a handler destroying itself or a sibling skips nobody.
+    SceneObject& so = *obj;
+    so.ForEachComponent([&](Component& c) {
+      if (!obj || !live(self) || !live(other)) return;  // either side went: the rest hear nothing
+      if (!c.IsActiveAndEnabled()) return;
       Guarded([&] {
         switch (e.kind) {
           case 0:
-            c->TriggerExited(*other);
+            c.TriggerExited(*other);
             break;
           case 1:
-            c->TriggerEntered(*other);
+            c.TriggerEntered(*other);
             break;
           default:
-            c->Collided(contact);
+            c.Collided(contact);
             break;
         }
       });
-    }
+    });
   };
   dispatching_ = true;
   // Handlers may destroy, disable or spawn (and so query or flush): walk a list of our own.
@@ -723,6 +882,8 @@ void PhysicsWorld::Dispatch() {
   dispatching_ = false;
 }
 
+// --- the step ---
+
 void PhysicsWorld::FixedStep(float step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point t0 = timing_on_ ? Clock::now() : Clock::time_point{};
@@ -734,6 +895,11 @@ void PhysicsWorld::FixedStep(float step) {
     }
   const Clock::time_point t1 = timing_on_ ? Clock::now() : Clock::time_point{};
   impl_->world.stepSimulation(step, 0, step);  // exactly one step: forces last one step
+  for (PhysObject* o : impl_->woken) {
+    o->woken = false;
+    o->co->forceActivationState(ISLAND_SLEEPING);
+  }
+  impl_->woken.clear();
   if (timing_on_)
     timing_.bullet_seconds += std::chrono::duration<double>(Clock::now() - t1).count();
   ++steps_;
@@ -771,7 +937,8 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t
   struct Callback : btCollisionWorld::ContactResultCallback {
     uint32_t mask = 0;
     const btCollisionObject* probe = nullptr;
-    std::vector<Hit> hits;
+    std::vector<Hit>& hits;
+    explicit Callback(std::vector<Hit>& h) : hits(h) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
     }
@@ -787,7 +954,11 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t
       if (Collider* c = o->ColliderAt(child)) hits.push_back({o->id, o->compound ? child : 0, c});
       return 0;
     }
-  } cb;
+  };
+  // The hits of the last query are kept, so a query of the same size allocates nothing.
+  static thread_local std::vector<Hit> scratch;
+  scratch.clear();
+  Callback cb(scratch);
   cb.mask = layer_mask;
   cb.probe = &probe;
   impl_->world.contactTest(&probe, cb);

@@ -24,6 +24,7 @@
 #include "engine/physics/rigid_body.h"
 
 class btDiscreteDynamicsWorld;
+class btTransform;
 
 namespace engine {
 
@@ -116,6 +117,7 @@ class PhysicsWorld : public System {
     Ref<Collider> a, b;  // a belongs to the lower id
     glm::vec3 point, normal_on_b, relvel;
     bool trigger;
+    uint32_t seq;  // the order it was found in
   };
   struct Event {
     int kind;  // 0 exit, 1 trigger enter, 2 collision
@@ -130,6 +132,8 @@ class PhysicsWorld : public System {
   void DetachJoints(RigidBody& b);
   void BuildBodyShape(PhysObject& o);
   void SyncToBullet();
+  void Sweep(PhysObject& o, const btTransform& from, const btTransform& to);
+  void Wake(PhysObject& o);
   void WriteBack();
   void FindPairs();
   void Dispatch();
@@ -143,6 +147,7 @@ class PhysicsWorld : public System {
   std::vector<Ref<Component>> pending_;
   std::vector<Joint*> joints_;
   std::vector<Pair> prev_, cur_;
+  std::vector<Pair> swept_;  // pieces passed by moved colliders since the last step
   std::vector<Event> events_, enters_;
   uint32_t next_id_ = 1;
   uint64_t steps_ = 0;

@@ -20,8 +20,9 @@ AppHooks& Hooks() {
   return hooks;
 }
 
-const char* UsageText() {
-  return "usage: tintsprint [--headless] [--frames N] [--dt S] [--screen WxH] [--input FILE]\n"
+std::string UsageText() {
+  return "usage: " + Hooks().program +
+         " [--headless] [--frames N] [--dt S] [--screen WxH] [--input FILE]\n"
          "       [--assets DIR] [--scene FILE] [--data-dir DIR] [--log FILE] [--seed N]\n"
          "       [--screenshot FRAME:FILE.png]...\n";
 }
@@ -98,6 +99,8 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
 }
 
 int RunApp(int argc, const char* const* argv) {
+  const std::string& me = Hooks().program;
+  Files::SetAppName(Hooks().organisation, me);
   AppOptions opt;
   InputScript script;
   bool help = false;
@@ -109,7 +112,7 @@ int RunApp(int argc, const char* const* argv) {
     }
     if (!opt.input_file.empty()) script = InputScript::Load(opt.input_file);
   } catch (const std::exception& e) {
-    std::cerr << "tintsprint: " << e.what() << "\n" << UsageText();
+    std::cerr << me << ": " << e.what() << "\n" << UsageText();
     return 2;
   }
 
@@ -117,7 +120,7 @@ int RunApp(int argc, const char* const* argv) {
     if (!opt.log_file.empty()) Log::SetFile(opt.log_file);
     if (!opt.data_dir.empty()) Files::SetDataDir(opt.data_dir);
   } catch (const std::exception& e) {
-    std::cerr << "tintsprint: " << e.what() << "\n";
+    std::cerr << me << ": " << e.what() << "\n";
     return 1;
   }
 
@@ -166,7 +169,7 @@ int RunApp(int argc, const char* const* argv) {
       }
       player.Fill(f, frame);
     } catch (const std::exception& e) {
-      std::cerr << "tintsprint: " << opt.input_file << ": " << e.what() << "\n";
+      std::cerr << me << ": " << opt.input_file << ": " << e.what() << "\n";
       exit_code = 2;
       break;
     }
@@ -180,10 +183,6 @@ int RunApp(int argc, const char* const* argv) {
 
   nlohmann::json summary;
   summary["frames"] = f;
-  summary["game_state"] = nullptr;
-  summary["level"] = nullptr;
-  summary["runner"] = nullptr;
-  summary["visible"] = nlohmann::json::array();
   summary["time_scale"] = engine.GetClock().TimeScale();
   engine.Summarise(summary);
   for (auto& s : Hooks().summary) Guarded([&] { s(engine, summary); });

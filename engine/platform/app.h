@@ -39,7 +39,7 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help = nullptr);
-const char* UsageText();
+std::string UsageText();  // names Hooks().program
 
 // A window backend, provided by the renderer. Pump fills the frame's input and reports quit;
 // Present draws (the engine's Render phase has run) and swaps.
@@ -54,12 +54,18 @@ class AppWindow {
   virtual bool SaveScreenshot(const std::string& path) = 0;
 };
 
+// What the game hands the application before RunApp (its set-up fills these; the renderer adds
+// the window maker).
 struct AppHooks {
+  // The program's name (command line, messages, window title, data folder) and the maker's
+  // name (the data folder's parent).
+  std::string program = "game";
+  std::string organisation;
   // Makes the window (the renderer registers this); null when none can be made.
   std::function<std::unique_ptr<AppWindow>(Engine&, const AppOptions&)> make_window;
-  // Builds the game's scene in the engine (the game registers this).
+  // Builds the game's scene in the engine.
   std::vector<std::function<void(Engine&, const AppOptions&)>> setup;
-  // Adds to the summary line.
+  // Adds the game's keys to the summary line.
   std::vector<std::function<void(Engine&, nlohmann::json&)>> summary;
 };
 AppHooks& Hooks();

@@ -16,6 +16,8 @@ namespace engine::Files {
 
 namespace {
 std::string g_data_dir;
+std::string g_organisation;
+std::string g_app = "game";
 
 std::string WithSlash(std::string d) {
   if (!d.empty() && d.back() != '/') d.push_back('/');
@@ -30,9 +32,14 @@ void SetDataDir(const std::string& dir) {
   g_data_dir = WithSlash(dir);
 }
 
+void SetAppName(const std::string& organisation, const std::string& app) {
+  g_organisation = organisation;
+  g_app = app;
+}
+
 std::string DataDir() {
   if (!g_data_dir.empty()) return g_data_dir;
-  char* p = SDL_GetPrefPath("TintWorks", "tintsprint");
+  char* p = SDL_GetPrefPath(g_organisation.c_str(), g_app.c_str());
   if (!p)
     throw std::runtime_error(std::string("no persistent data folder (set HOME or XDG_DATA_HOME, or "
                                          "pass --data-dir): ") +

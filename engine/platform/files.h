@@ -9,6 +9,9 @@ namespace engine::Files {
 // else SDL's pref path. Throws std::runtime_error when neither can be had.
 std::string DataDir();
 void SetDataDir(const std::string& dir);  // creates it when missing
+// The names of the default data folder (SDL's pref path: <organisation>/<app>); the game sets
+// them at start (RunApp passes AppHooks' names on).
+void SetAppName(const std::string& organisation, const std::string& app);
 
 bool Exists(const std::string& path);
 // Whole-file text; nullopt when the file cannot be opened.

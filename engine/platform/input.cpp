@@ -90,6 +90,9 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
     ScriptEvent e{};
     if (!ParseLong(w[0], e.frame) || e.frame < 0)
       fail("expected a frame number, got '" + std::string(w[0]) + "'");
+    if (e.frame > kMaxFrame)
+      fail("frame " + std::string(w[0]) + " is out of range (0.." + std::to_string(kMaxFrame) +
+           ")");
     if (w.size() < 2) fail("missing event after the frame number");
     const std::string_view verb = w[1];
     auto need = [&](size_t n) {

@@ -109,18 +109,27 @@ void DirectionalLight::Disabled() {
 }
 
 TS_REGISTER_COMPONENT(Camera) {
-  type.Field("FieldOfView", "float", [](Camera& c, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_number()) return ctx.Problem("expected a number");
-    c.SetFieldOfView(j.get<float>());
-  });
-  type.Field("NearClip", "float", [](Camera& c, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_number()) return ctx.Problem("expected a number");
-    c.SetClipPlanes(j.get<float>(), c.FarClip());
-  });
-  type.Field("FarClip", "float", [](Camera& c, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_number()) return ctx.Problem("expected a number");
-    c.SetClipPlanes(c.NearClip(), j.get<float>());
-  });
+  type.Field(
+      "FieldOfView", "float",
+      [](Camera& c, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_number()) return ctx.Problem("expected a number");
+        c.SetFieldOfView(j.get<float>());
+      },
+      [](const Camera& c) -> nlohmann::json { return c.FieldOfView(); });
+  type.Field(
+      "NearClip", "float",
+      [](Camera& c, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_number()) return ctx.Problem("expected a number");
+        c.SetClipPlanes(j.get<float>(), c.FarClip());
+      },
+      [](const Camera& c) -> nlohmann::json { return c.NearClip(); });
+  type.Field(
+      "FarClip", "float",
+      [](Camera& c, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_number()) return ctx.Problem("expected a number");
+        c.SetClipPlanes(c.NearClip(), j.get<float>());
+      },
+      [](const Camera& c) -> nlohmann::json { return c.FarClip(); });
   type.Field("SkyTop", &Camera::sky_top).Field("SkyHorizon", &Camera::sky_horizon);
   type.Field("FogStart", &Camera::fog_start).Field("FogEnd", &Camera::fog_end);
 }

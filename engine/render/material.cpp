@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_read.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
@@ -40,9 +41,9 @@ MaterialPtr MakeMaterial(std::string shader, glm::vec4 colour, std::string name)
 MaterialPtr ParseMaterial(std::string_view text, std::string name) {
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(std::string("not valid JSON: ") + e.what());
+    j = ParseJson(text);
+  } catch (const JsonParseError& e) {
+    throw std::runtime_error(e.what());
   }
   if (!j.is_object()) throw std::runtime_error("expected a JSON object");
   auto m = std::make_shared<Material>(std::move(name), "Lit");
@@ -75,8 +76,11 @@ MaterialPtr ParseMaterial(std::string_view text, std::string name) {
 }
 
 namespace {
-std::map<std::string, MaterialPtr, std::less<>>& Cache() {
-  static std::map<std::string, MaterialPtr, std::less<>> cache;
+// Assets folder -> resource name -> material; looked up with views, so a hit allocates nothing.
+using MaterialCache =
+    std::map<std::string, std::map<std::string, MaterialPtr, std::less<>>, std::less<>>;
+MaterialCache& Cache() {
+  static MaterialCache cache;
   return cache;
 }
 
@@ -90,9 +94,11 @@ bool ValidName(std::string_view n) {
 
 MaterialPtr LoadMaterialFrom(const std::string& assets_dir, std::string_view name) {
   if (!ValidName(name)) return nullptr;
-  const std::string key = assets_dir + "|" + std::string(name);
-  auto& cache = Cache();
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  auto folder = Cache().find(assets_dir);
+  if (folder == Cache().end())
+    folder = Cache().emplace(assets_dir, MaterialCache::mapped_type{}).first;
+  auto& cache = folder->second;
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
   const std::string path = assets_dir + "/materials/" + std::string(name) + ".json";
   MaterialPtr m;
   if (const auto text = Files::ReadText(path)) {
@@ -102,14 +108,14 @@ MaterialPtr LoadMaterialFrom(const std::string& assets_dir, std::string_view nam
       Log::Error(path + ": " + e.what());
     }
   }
-  cache[key] = m;  // a missing resource is looked up once
+  cache.emplace(std::string(name), m);  // a missing resource is looked up once
   return m;
 }
 
 MaterialPtr LoadMaterial(std::string_view name) {
   Engine* e = Engine::CurrentOrNull();
-  const std::string dir = e ? e->AssetsDir() : std::string(TS_SOURCE_DIR) + "/assets";
-  return LoadMaterialFrom(dir, name);
+  static const std::string source_assets = std::string(TS_SOURCE_DIR) + "/assets";
+  return LoadMaterialFrom(e ? e->AssetsDir() : source_assets, name);
 }
 
 void ClearMaterialCache() {

@@ -45,18 +45,23 @@ glm::vec4 SkinnedMeshRenderer::BoundingSphere() const {
 namespace {
 template <typename T>
 void RegisterRendererFields(TypeBuilder<T>& type) {
-  type.Field("Mesh", "string", [](T& r, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_string()) return ctx.Problem("expected a mesh name");
-    MeshPtr m = GetMesh(j.get<std::string>());
-    if (!m) return ctx.Problem("no mesh named \"" + j.get<std::string>() + "\"");
-    r.SetMesh(std::move(m));
-  });
-  type.Field("Materials", "list", [](T& r, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_array()) return ctx.Problem("expected an array of material names");
-    std::vector<MaterialPtr> list;
-    for (auto& n : j) list.push_back(n.is_string() ? LoadMaterial(n.get<std::string>()) : nullptr);
-    r.SetMaterials(std::move(list));
-  });
+  type.Field("Mesh", "string",
+             [](T& r, const nlohmann::json& j, FieldContext& ctx) {
+               if (!j.is_string()) return ctx.Problem("expected a mesh name");
+               MeshPtr m = GetMesh(j.get<std::string>());
+               if (!m) return ctx.Problem("no mesh named \"" + j.get<std::string>() + "\"");
+               r.SetMesh(std::move(m));
+             })
+      .CopiedBy([](const T& from, T& to) { to.SetMesh(from.GetMesh()); });
+  type.Field("Materials", "list",
+             [](T& r, const nlohmann::json& j, FieldContext& ctx) {
+               if (!j.is_array()) return ctx.Problem("expected an array of material names");
+               std::vector<MaterialPtr> list;
+               for (auto& n : j)
+                 list.push_back(n.is_string() ? LoadMaterial(n.get<std::string>()) : nullptr);
+               r.SetMaterials(std::move(list));
+             })
+      .CopiedBy([](const T& from, T& to) { to.SetMaterials(from.Materials()); });
   type.Field("CastShadows", static_cast<bool T::*>(&T::cast_shadows));
 }
 }  // namespace

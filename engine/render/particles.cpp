@@ -164,19 +164,27 @@ TS_REGISTER_COMPONENT(ParticleSystem) {
   type.Field("Drag", &ParticleSystem::Drag).Field("ConeAngle", &ParticleSystem::ConeAngle);
   type.Field("BoxSize", &ParticleSystem::BoxSize).Field("Colours", &ParticleSystem::Colours);
   type.Field("MaxParticles", &ParticleSystem::MaxParticles).Field("Spin", &ParticleSystem::Spin);
-  type.Field("Puff", "bool", [](ParticleSystem& p, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_boolean()) return ctx.Problem("expected a bool");
-    p.look = j.get<bool>() ? ParticleSystem::Look::Puff : ParticleSystem::Look::Confetti;
-  });
-  type.Field("Bursts", "list", [](ParticleSystem& p, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_array()) return ctx.Problem("expected [[time, count], ...]");
-    p.Bursts.clear();
-    for (auto& b : j) {
-      if (!b.is_array() || b.size() != 2 || !b[0].is_number() || !b[1].is_number_integer())
-        return ctx.Problem("a burst is [time, count]");
-      p.Bursts.push_back({b[0].get<float>(), b[1].get<int>()});
-    }
-  });
+  type.Field(
+      "Puff", "bool",
+      [](ParticleSystem& p, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_boolean()) return ctx.Problem("expected a bool");
+        p.look = j.get<bool>() ? ParticleSystem::Look::Puff : ParticleSystem::Look::Confetti;
+      },
+      [](const ParticleSystem& p) -> nlohmann::json {
+        return p.look == ParticleSystem::Look::Puff;
+      });
+  type.Field(
+          "Bursts", "list",
+          [](ParticleSystem& p, const nlohmann::json& j, FieldContext& ctx) {
+            if (!j.is_array()) return ctx.Problem("expected [[time, count], ...]");
+            p.Bursts.clear();
+            for (auto& b : j) {
+              if (!b.is_array() || b.size() != 2 || !b[0].is_number() || !b[1].is_number_integer())
+                return ctx.Problem("a burst is [time, count]");
+              p.Bursts.push_back({b[0].get<float>(), b[1].get<int>()});
+            }
+          })
+      .CopiedBy([](const ParticleSystem& from, ParticleSystem& to) { to.Bursts = from.Bursts; });
 }
 
 }  // namespace engine::render

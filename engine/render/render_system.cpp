@@ -1,3 +1,15 @@
+// The renderer: batches of instanced meshes over a matrix texture, one shadow map, an
+// offscreen scene image and a post pass. Sections, in file order (search for the name):
+//   GPU meshes             GpuMesh, BindMesh: vertex arrays made on first draw
+//   programs               Compile, Link, Program::U: shaders and their uniform look-ups
+//   RenderSystem::Gl       every GL object and the per-frame item lists
+//   RenderSystemAccess     Init (programs, textures, buffers), SceneTargets (scene/MSAA images)
+//   Render                 one frame: DrawScene, then the debug overlay
+//   the scene's passes     DrawScene -> SetUpView, GatherAndCull, ShadowPass, OpaquePass,
+//                          EffectsPass, TransparentPass, PostPass (DrawBatches, LitUniforms)
+//   DrawDebugOverlay       the F3 statistics text
+//   FinishFrame            the queued UI overlay drawn over the window, the frame's statistics
+//   ReadPixels, Summarise  screenshots and the summary's render keys
 #include "engine/render/render_system.h"
 
 #include <epoxy/gl.h>
@@ -430,345 +442,407 @@ void RenderSystem::Render() {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// --- the scene's passes -------------------------------------------------------------------
+
+// What every pass of one frame needs: the camera, the sun and the batches' split.
+struct RenderSystem::View {
+  Camera* cam = nullptr;
+  int w = 0, h = 0;
+  glm::mat4 cam_world{1.0f}, view_proj{1.0f};
+  glm::vec3 cam_pos{0.0f}, cam_fwd{0.0f, 0.0f, 1.0f};
+  Frustum frustum{glm::mat4(1.0f)};
+  DirectionalLight fallback;  // when the scene has no sun
+  const DirectionalLight* light = &fallback;
+  glm::vec3 light_dir{0.0f}, light_colour{0.0f};
+  float shadow_reach = 0.0f;
+  glm::vec3 focus{0.0f};  // the centre of the shadowed box, ahead of the camera
+  glm::mat4 light_view_proj{1.0f};
+  bool shadows = false;
+  size_t opaque_end = 0;  // g.items: opaque batches, then transparent ones
+};
+
+namespace {
+
+// Draws the batches of [begin, end) with a program per skinned flag; per_material(p, m, setup)
+// sets the program's frame uniforms (setup) or a material's.
+template <typename PerMaterial>
+void DrawBatches(RenderSystem::Gl& g, RenderStats& stats, size_t begin, size_t end, bool depth_only,
+                 Program& plain, Program& skinned, PerMaterial&& per_material) {
+  Program* current = nullptr;
+  const Material* last_mat = reinterpret_cast<const Material*>(1);
+  for (size_t i = begin; i < end;) {
+    const RenderSystem::Gl::Item& first = g.items[i];
+    size_t j = i + 1;
+    while (j < end && g.items[j].mesh == first.mesh && g.items[j].material == first.material &&
+           g.items[j].submesh == first.submesh && g.items[j].skinned == first.skinned &&
+           g.items[j].base == g.items[j - 1].base + first.stride &&
+           (!depth_only || g.items[j].casts))
+      ++j;
+    if (depth_only && !first.casts) {
+      i = j;
+      continue;
+    }
+    Program& p = first.skinned ? skinned : plain;
+    if (current != &p) {
+      current = &p;
+      glUseProgram(p.id);
+      glUniform1i(p.U("u_matrices"), 0);
+      per_material(p, nullptr, true);
+      last_mat = reinterpret_cast<const Material*>(1);
+    }
+    if (first.material != last_mat) {
+      per_material(p, first.material, false);
+      last_mat = first.material;
+    }
+    glUniform1i(p.U("u_base"), static_cast<GLint>(first.base));
+    glUniform1i(p.U("u_stride"), static_cast<GLint>(first.stride));
+    BindMesh(*first.mesh);
+    const Submesh sm = first.mesh->GetSubmesh(first.submesh);
+    const auto count = static_cast<GLsizei>(j - i);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.count), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.first) * 4),
+                            count);
+    ++stats.draw_calls;
+    stats.triangles += static_cast<int64_t>(sm.count / 3) * count;
+    i = j;
+  }
+}
+
+// The lit program's frame uniforms (setup) or a material's.
+void LitUniforms(const RenderSystem::View& v, Program& p, const Material* m, bool setup) {
+  const DirectionalLight& L = *v.light;
+  if (setup) {
+    glUniformMatrix4fv(p.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(v.view_proj));
+    glUniformMatrix4fv(p.U("u_light_view_proj"), 1, GL_FALSE, glm::value_ptr(v.light_view_proj));
+    glUniform1i(p.U("u_shadow"), 1);
+    glUniform3fv(p.U("u_light_dir"), 1, glm::value_ptr(v.light_dir));
+    glUniform3fv(p.U("u_light_colour"), 1, glm::value_ptr(v.light_colour));
+    glUniform3fv(p.U("u_ambient_sky"), 1, glm::value_ptr(L.ambient_sky));
+    glUniform3fv(p.U("u_ambient_ground"), 1, glm::value_ptr(L.ambient_ground));
+    glUniform1f(p.U("u_shadow_strength"), v.shadows ? L.shadow_strength : 0.0f);
+    glUniform3fv(p.U("u_camera_pos"), 1, glm::value_ptr(v.cam_pos));
+    glUniform3fv(p.U("u_fog_colour"), 1, glm::value_ptr(v.cam->sky_horizon));
+    glUniform2f(p.U("u_fog"), v.cam->fog_start, v.cam->fog_end);
+    return;
+  }
+  static const glm::vec4 kMissing(1.0f, 0.0f, 1.0f, 1.0f);
+  glUniform4fv(p.U("u_colour"), 1, glm::value_ptr(m ? m->Colour() : kMissing));
+  glUniform1f(p.U("u_gloss"), m ? m->GetFloat("_Gloss", 0.25f) : 0.0f);
+  glUniform1f(p.U("u_rim"), m ? m->GetFloat("_Rim", 0.25f) : 0.0f);
+  glUniform1f(p.U("u_unlit"), (!m || m->Shader() == "Unlit") ? 1.0f : 0.0f);
+}
+
+}  // namespace
+
+// The scene image: gather and cull, shadow, opaque (with the sky), effects, transparent, then
+// the post pass onto the window. Without a camera only the clear and the post pass run.
 void RenderSystem::DrawScene() {
   Gl& g = *gl_;
-  const int w = width_, h = height_;
-  RenderSystemAccess::SceneTargets(g, w, h, samples_);
-
-  Camera* cam = Camera::Main(engine_);
+  View v;
+  v.cam = Camera::Main(engine_);
+  v.w = width_;
+  v.h = height_;
+  RenderSystemAccess::SceneTargets(g, v.w, v.h, samples_);
   glBindFramebuffer(GL_FRAMEBUFFER, g.msaa_fbo ? g.msaa_fbo : g.scene_fbo);
-  glViewport(0, 0, w, h);
+  glViewport(0, 0, v.w, v.h);
   glDepthMask(GL_TRUE);
   glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  if (cam) {
-    const glm::mat4 cam_world = cam->Owner().LocalToWorld();
-    const Projection& proj = cam->GetProjection();
-    const glm::mat4 view = proj.View(cam_world);
-    const glm::mat4 view_proj = proj.Proj(static_cast<float>(w) / static_cast<float>(h)) * view;
-    const glm::vec3 cam_pos = glm::vec3(cam_world[3]);
-    const glm::vec3 cam_fwd = glm::normalize(glm::vec3(cam_world[2]));
-    const Frustum frustum(view_proj);
-
-    // The sun.
-    DirectionalLight* sun = DirectionalLight::Main(engine_);
-    DirectionalLight fallback;
-    const DirectionalLight& L = sun ? *sun : fallback;
-    const glm::vec3 light_dir = sun ? glm::normalize(sun->Owner().Forward())
-                                    : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
-    const glm::vec3 light_colour = L.colour * L.intensity;
-
-    // Gather what is seen (and what may cast a shadow into view).
-    const auto prepare_start = std::chrono::steady_clock::now();
-    g.items.clear();
-    g.scratch.clear();
-    const float shadow_reach = L.shadow_distance;
-    const glm::vec3 focus = cam_pos + cam_fwd * (shadow_reach * 0.45f);
-    auto visible = [&](glm::vec3 c, float r, bool& cast) {
-      const bool seen = frustum.Sees(c, r);
-      cast = glm::distance(c, focus) < shadow_reach * 0.75f + r;
-      return seen || cast;
-    };
-    auto add_items = [&](MeshRendererBase& r, Mesh& mesh, uint32_t source, uint32_t stride,
-                         bool skinned, bool cast) {
-      for (size_t s = 0; s < mesh.SubmeshCount(); ++s) {
-        bool has = false;
-        const Material* m = r.MaterialFor(s, has);
-        if (!has) break;
-        g.items.push_back({&mesh, m, static_cast<uint32_t>(s), source, stride, skinned,
-                           cast && r.cast_shadows && (!m || m->CastsShadows())});
-      }
-    };
-    for (MeshRenderer* r : lists_.meshes) {
-      if (!r->IsActiveAndEnabled() || !r->GetMesh()) continue;
-      Mesh& mesh = *r->GetMesh();
-      const glm::mat4& m = r->Owner().LocalToWorld();
-      const glm::vec3 c =
-          glm::vec3(m * glm::vec4((mesh.bounds_min + mesh.bounds_max) * 0.5f, 1.0f));
-      const float scale = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
-                                    glm::length(glm::vec3(m[2]))});
-      const float rad = glm::length(mesh.bounds_max - mesh.bounds_min) * 0.5f * scale;
-      bool cast = false;
-      if (!visible(c, rad, cast)) continue;
-      const auto source = static_cast<uint32_t>(g.scratch.size());
-      g.scratch.push_back(m);
-      add_items(*r, mesh, source, 1, false, cast);
-      ++building_.instances;
-    }
-    for (SkinnedMeshRenderer* r : lists_.skinned) {
-      if (!r->IsActiveAndEnabled() || !r->GetMesh() || r->bones.empty()) continue;
-      const glm::vec4 sphere = r->BoundingSphere();
-      bool cast = false;
-      if (!visible(glm::vec3(sphere), sphere.w, cast)) continue;
-      r->BuildPalette(g.palette);
-      const auto source = static_cast<uint32_t>(g.scratch.size());
-      g.scratch.insert(g.scratch.end(), g.palette.begin(), g.palette.end());
-      add_items(*r, *r->GetMesh(), source, static_cast<uint32_t>(g.palette.size()), true, cast);
-      ++building_.instances;
-    }
-    // Batches: same mesh, material and submesh together; transparent ones last.
-    std::stable_sort(g.items.begin(), g.items.end(), [](const Gl::Item& a, const Gl::Item& b) {
-      const bool ta = a.material && a.material->Transparent(),
-                 tb = b.material && b.material->Transparent();
-      if (ta != tb) return tb;
-      if (a.skinned != b.skinned) return b.skinned;
-      if (a.mesh != b.mesh) return a.mesh < b.mesh;
-      if (a.material != b.material) return a.material < b.material;
-      return a.submesh < b.submesh;
-    });
-    // Lay the matrices out in batch order, three rows each.
-    g.matrices.clear();
-    uint32_t next = 0;
-    for (Gl::Item& it : g.items) {
-      it.base = next;
-      for (uint32_t k = 0; k < it.stride; ++k) {
-        const glm::mat4 t = glm::transpose(g.scratch[it.source + k]);
-        g.matrices.push_back(t[0]);
-        g.matrices.push_back(t[1]);
-        g.matrices.push_back(t[2]);
-      }
-      next += it.stride;
-    }
-    building_.prepare_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepare_start)
-            .count();
-    const int per_row = kMatrixTexWidth / 3;
-    const int rows = std::max(1, (static_cast<int>(next) + per_row - 1) / per_row);
-    g.matrices.resize(static_cast<size_t>(rows) * kMatrixTexWidth, glm::vec4(0.0f));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g.matrix_tex);
-    if (rows > g.matrix_rows) {
-      g.matrix_rows = std::max(rows, g.matrix_rows * 2);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kMatrixTexWidth, g.matrix_rows, 0, GL_RGBA,
-                   GL_FLOAT, nullptr);
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMatrixTexWidth, rows, GL_RGBA, GL_FLOAT,
-                    g.matrices.data());
-
-    // Draws the batches of [begin, end) with a program per skinned flag.
-    auto draw_batches = [&](size_t begin, size_t end, bool depth_only, Program& plain,
-                            Program& skinned, auto&& per_material) {
-      Program* current = nullptr;
-      const Material* last_mat = reinterpret_cast<const Material*>(1);
-      for (size_t i = begin; i < end;) {
-        const Gl::Item& first = g.items[i];
-        size_t j = i + 1;
-        while (j < end && g.items[j].mesh == first.mesh && g.items[j].material == first.material &&
-               g.items[j].submesh == first.submesh && g.items[j].skinned == first.skinned &&
-               g.items[j].base == g.items[j - 1].base + first.stride &&
-               (!depth_only || g.items[j].casts))
-          ++j;
-        if (depth_only && !first.casts) {
-          i = j;
-          continue;
-        }
-        Program& p = first.skinned ? skinned : plain;
-        if (current != &p) {
-          current = &p;
-          glUseProgram(p.id);
-          glUniform1i(p.U("u_matrices"), 0);
-          per_material(p, nullptr, true);
-          last_mat = reinterpret_cast<const Material*>(1);
-        }
-        if (first.material != last_mat) {
-          per_material(p, first.material, false);
-          last_mat = first.material;
-        }
-        glUniform1i(p.U("u_base"), static_cast<GLint>(first.base));
-        glUniform1i(p.U("u_stride"), static_cast<GLint>(first.stride));
-        BindMesh(*first.mesh);
-        const Submesh sm = first.mesh->GetSubmesh(first.submesh);
-        const auto count = static_cast<GLsizei>(j - i);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.count), GL_UNSIGNED_INT,
-                                reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.first) * 4),
-                                count);
-        ++building_.draw_calls;
-        building_.triangles += static_cast<int64_t>(sm.count / 3) * count;
-        i = j;
-      }
-    };
-    size_t opaque_end = 0;
-    while (opaque_end < g.items.size() &&
-           !(g.items[opaque_end].material && g.items[opaque_end].material->Transparent()))
-      ++opaque_end;
-
-    // Shadow map: an orthographic box around the focus, snapped to whole texels so edges do
-    // not crawl as the camera moves.
-    const float radius = shadow_reach * 0.6f;
-    const glm::vec3 up = std::abs(light_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::mat4 light_view = glm::lookAtLH(glm::vec3(0.0f), light_dir, up);
-    glm::vec3 lf = glm::vec3(light_view * glm::vec4(focus, 1.0f));
-    const float texel = 2.0f * radius / kShadowSize;
-    lf.x = std::floor(lf.x / texel) * texel;
-    lf.y = std::floor(lf.y / texel) * texel;
-    const glm::mat4 light_proj = glm::orthoLH_NO(lf.x - radius, lf.x + radius, lf.y - radius,
-                                                 lf.y + radius, lf.z - 80.0f, lf.z + 80.0f);
-    const glm::mat4 light_view_proj = light_proj * light_view;
-    const bool shadows = L.shadow_strength > 0.0f;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    if (shadows) {
-      glBindFramebuffer(GL_FRAMEBUFFER, g.shadow_fbo);
-      glViewport(0, 0, kShadowSize, kShadowSize);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.5f, 2.0f);
-      draw_batches(0, opaque_end, true, g.depth, g.depth_skinned,
-                   [&](Program& p, const Material*, bool setup) {
-                     if (setup)
-                       glUniformMatrix4fv(p.U("u_view_proj"), 1, GL_FALSE,
-                                          glm::value_ptr(light_view_proj));
-                   });
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glBindFramebuffer(GL_FRAMEBUFFER, g.msaa_fbo ? g.msaa_fbo : g.scene_fbo);
-      glViewport(0, 0, w, h);
-    }
-
-    // Sky.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(g.sky.id);
-    const glm::mat4 inv_vp = glm::inverse(view_proj);
-    glUniformMatrix4fv(g.sky.U("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv_vp));
-    glUniform3fv(g.sky.U("u_camera_pos"), 1, glm::value_ptr(cam_pos));
-    glUniform3fv(g.sky.U("u_top"), 1, glm::value_ptr(cam->sky_top));
-    glUniform3fv(g.sky.U("u_horizon"), 1, glm::value_ptr(cam->sky_horizon));
-    glUniform3fv(g.sky.U("u_light_dir"), 1, glm::value_ptr(light_dir));
-    glUniform3fv(g.sky.U("u_light_colour"), 1, glm::value_ptr(light_colour));
-    glBindVertexArray(g.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++building_.draw_calls;
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-
-    // Opaque, then transparent batches.
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
-    glActiveTexture(GL_TEXTURE0);
-    auto lit_uniforms = [&](Program& p, const Material* m, bool setup) {
-      if (setup) {
-        glUniformMatrix4fv(p.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
-        glUniformMatrix4fv(p.U("u_light_view_proj"), 1, GL_FALSE, glm::value_ptr(light_view_proj));
-        glUniform1i(p.U("u_shadow"), 1);
-        glUniform3fv(p.U("u_light_dir"), 1, glm::value_ptr(light_dir));
-        glUniform3fv(p.U("u_light_colour"), 1, glm::value_ptr(light_colour));
-        glUniform3fv(p.U("u_ambient_sky"), 1, glm::value_ptr(L.ambient_sky));
-        glUniform3fv(p.U("u_ambient_ground"), 1, glm::value_ptr(L.ambient_ground));
-        glUniform1f(p.U("u_shadow_strength"), shadows ? L.shadow_strength : 0.0f);
-        glUniform3fv(p.U("u_camera_pos"), 1, glm::value_ptr(cam_pos));
-        glUniform3fv(p.U("u_fog_colour"), 1, glm::value_ptr(cam->sky_horizon));
-        glUniform2f(p.U("u_fog"), cam->fog_start, cam->fog_end);
-        return;
-      }
-      static const glm::vec4 kMissing(1.0f, 0.0f, 1.0f, 1.0f);
-      glUniform4fv(p.U("u_colour"), 1, glm::value_ptr(m ? m->Colour() : kMissing));
-      glUniform1f(p.U("u_gloss"), m ? m->GetFloat("_Gloss", 0.25f) : 0.0f);
-      glUniform1f(p.U("u_rim"), m ? m->GetFloat("_Rim", 0.25f) : 0.0f);
-      glUniform1f(p.U("u_unlit"), (!m || m->Shader() == "Unlit") ? 1.0f : 0.0f);
-    };
-    draw_batches(0, opaque_end, false, g.lit, g.lit_skinned, lit_uniforms);
-
-    // Trails and particles: coloured triangles built here, blended over the scene.
-    g.cverts.clear();
-    g.cidx.clear();
-    for (MotionTrail* t : lists_.trails) {
-      if (!t->IsActiveAndEnabled()) continue;
-      const auto& pts = t->Points();
-      const size_t n = pts.size() + (t->Emitting ? 1 : 0);
-      if (n < 2) continue;
-      auto point = [&](size_t i) {
-        return i < pts.size() ? pts[i] : MotionTrail::Point{t->Head(), 0.0f};
-      };
-      const auto first = static_cast<uint32_t>(g.cverts.size());
-      for (size_t i = 0; i < n; ++i) {
-        const MotionTrail::Point p = point(i);
-        const glm::vec3 prev = point(i > 0 ? i - 1 : 0).position;
-        const glm::vec3 nxt = point(i + 1 < n ? i + 1 : n - 1).position;
-        glm::vec3 tangent = nxt - prev;
-        if (glm::dot(tangent, tangent) < 1e-10f) tangent = glm::vec3(0, 0, 1);
-        glm::vec3 side = glm::cross(glm::normalize(tangent), glm::normalize(cam_pos - p.position));
-        side = glm::dot(side, side) > 1e-8f ? glm::normalize(side) : glm::vec3(1, 0, 0);
-        const float f = glm::clamp(p.age / std::max(t->Time, 1e-3f), 0.0f, 1.0f);
-        const float width = glm::mix(t->StartWidth, t->EndWidth, f) * 0.5f;
-        glm::vec4 c = t->Colour;
-        c.a *= (1.0f - f);
-        g.cverts.push_back({p.position - side * width, ToBytes(c)});
-        g.cverts.push_back({p.position + side * width, ToBytes(c)});
-      }
-      for (uint32_t i = 0; i + 1 < n; ++i) {
-        const uint32_t a = first + i * 2;
-        g.cidx.insert(g.cidx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
-      }
-    }
-    const glm::vec3 cam_right = glm::normalize(glm::vec3(cam_world[0]));
-    const glm::vec3 cam_up = glm::normalize(glm::vec3(cam_world[1]));
-    for (ParticleSystem* ps : lists_.particles) {
-      if (!ps->IsActiveAndEnabled()) continue;
-      for (const ParticleSystem::Particle& p : ps->Particles()) {
-        if (!frustum.Sees(p.position, p.size)) continue;
-        const float f = p.age / p.life;
-        glm::vec3 u, v;
-        glm::vec4 c = p.colour;
-        if (ps->look == ParticleSystem::Look::Confetti) {
-          const glm::quat q = glm::angleAxis(glm::radians(p.angle), p.axis);
-          u = q * glm::vec3(p.size * 0.5f, 0, 0);
-          v = q * glm::vec3(0, p.size * 0.32f, 0);
-          const glm::vec3 n = glm::normalize(glm::cross(u, v));
-          const float facing = std::abs(glm::dot(n, cam_fwd));
-          c = glm::vec4(glm::vec3(c) * (0.55f + 0.45f * facing), c.a);
-          c.a *= glm::clamp((1.0f - f) * 4.0f, 0.0f, 1.0f);
-        } else {
-          u = cam_right * p.size * 0.5f;
-          v = cam_up * p.size * 0.5f;
-          c.a *= (1.0f - f) * std::min(1.0f, f * 8.0f);
-        }
-        const auto a = static_cast<uint32_t>(g.cverts.size());
-        const glm::u8vec4 b = ToBytes(c);
-        g.cverts.push_back({p.position - u - v, b});
-        g.cverts.push_back({p.position + u - v, b});
-        g.cverts.push_back({p.position + u + v, b});
-        g.cverts.push_back({p.position - u + v, b});
-        g.cidx.insert(g.cidx.end(), {a, a + 1, a + 2, a, a + 2, a + 3});
-      }
-    }
-    if (!g.cidx.empty()) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      glDisable(GL_CULL_FACE);
-      glUseProgram(g.colour.id);
-      glUniformMatrix4fv(g.colour.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
-      glBindVertexArray(g.dyn_vao);
-      glBindBuffer(GL_ARRAY_BUFFER, g.dyn_vbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cverts.size() * sizeof(ColourVertex)),
-                   g.cverts.data(), GL_STREAM_DRAW);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.dyn_ibo);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cidx.size() * 4),
-                   g.cidx.data(), GL_STREAM_DRAW);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.cidx.size()), GL_UNSIGNED_INT, nullptr);
-      ++building_.draw_calls;
-      building_.triangles += static_cast<int64_t>(g.cidx.size() / 3);
-      glEnable(GL_CULL_FACE);
-      glDepthMask(GL_TRUE);
-    }
-    if (opaque_end < g.items.size()) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      glDisable(GL_CULL_FACE);
-      draw_batches(opaque_end, g.items.size(), false, g.lit, g.lit_skinned, lit_uniforms);
-      glEnable(GL_CULL_FACE);
-      glDepthMask(GL_TRUE);
-    }
+  if (v.cam) {
+    SetUpView(v);
+    GatherAndCull(v);
+    ShadowPass(v);
+    OpaquePass(v);
+    EffectsPass(v);
+    TransparentPass(v);
     glDisable(GL_BLEND);
   }
+  PostPass(v);
+}
 
-  // Resolve, then the post pass onto the window.
+// The camera's matrices, the sun, and the shadow box: an orthographic box around the focus,
+// snapped to whole texels so edges do not crawl as the camera moves.
+void RenderSystem::SetUpView(View& v) {
+  v.cam_world = v.cam->Owner().LocalToWorld();
+  const Projection& proj = v.cam->GetProjection();
+  const glm::mat4 view = proj.View(v.cam_world);
+  v.view_proj = proj.Proj(static_cast<float>(v.w) / static_cast<float>(v.h)) * view;
+  v.cam_pos = glm::vec3(v.cam_world[3]);
+  v.cam_fwd = glm::normalize(glm::vec3(v.cam_world[2]));
+  v.frustum = Frustum(v.view_proj);
+
+  DirectionalLight* sun = DirectionalLight::Main(engine_);
+  v.light = sun ? sun : &v.fallback;
+  const DirectionalLight& L = *v.light;
+  v.light_dir =
+      sun ? glm::normalize(sun->Owner().Forward()) : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
+  v.light_colour = L.colour * L.intensity;
+  v.shadow_reach = L.shadow_distance;
+  v.focus = v.cam_pos + v.cam_fwd * (v.shadow_reach * 0.45f);
+
+  const float radius = v.shadow_reach * 0.6f;
+  const glm::vec3 up = std::abs(v.light_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 light_view = glm::lookAtLH(glm::vec3(0.0f), v.light_dir, up);
+  glm::vec3 lf = glm::vec3(light_view * glm::vec4(v.focus, 1.0f));
+  const float texel = 2.0f * radius / kShadowSize;
+  lf.x = std::floor(lf.x / texel) * texel;
+  lf.y = std::floor(lf.y / texel) * texel;
+  const glm::mat4 light_proj = glm::orthoLH_NO(lf.x - radius, lf.x + radius, lf.y - radius,
+                                               lf.y + radius, lf.z - 80.0f, lf.z + 80.0f);
+  v.light_view_proj = light_proj * light_view;
+  v.shadows = L.shadow_strength > 0.0f;
+}
+
+// Gather and cull: what is seen (and what may cast a shadow into view) becomes batch items,
+// sorted (same mesh, material and submesh together; transparent ones last), and their
+// matrices go to the matrix texture in batch order, three rows each.
+void RenderSystem::GatherAndCull(View& v) {
+  Gl& g = *gl_;
+  const auto prepare_start = std::chrono::steady_clock::now();
+  g.items.clear();
+  g.scratch.clear();
+  auto visible = [&](glm::vec3 c, float r, bool& cast) {
+    const bool seen = v.frustum.Sees(c, r);
+    cast = glm::distance(c, v.focus) < v.shadow_reach * 0.75f + r;
+    return seen || cast;
+  };
+  auto add_items = [&](MeshRendererBase& r, Mesh& mesh, uint32_t source, uint32_t stride,
+                       bool skinned, bool cast) {
+    for (size_t s = 0; s < mesh.SubmeshCount(); ++s) {
+      bool has = false;
+      const Material* m = r.MaterialFor(s, has);
+      if (!has) break;
+      g.items.push_back({&mesh, m, static_cast<uint32_t>(s), source, stride, skinned,
+                         cast && r.cast_shadows && (!m || m->CastsShadows())});
+    }
+  };
+  for (MeshRenderer* r : lists_.meshes) {
+    if (!r->IsActiveAndEnabled() || !r->GetMesh()) continue;
+    Mesh& mesh = *r->GetMesh();
+    const glm::mat4& m = r->Owner().LocalToWorld();
+    const glm::vec3 c = glm::vec3(m * glm::vec4((mesh.bounds_min + mesh.bounds_max) * 0.5f, 1.0f));
+    const float scale = std::max(
+        {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+    const float rad = glm::length(mesh.bounds_max - mesh.bounds_min) * 0.5f * scale;
+    bool cast = false;
+    if (!visible(c, rad, cast)) continue;
+    const auto source = static_cast<uint32_t>(g.scratch.size());
+    g.scratch.push_back(m);
+    add_items(*r, mesh, source, 1, false, cast);
+    ++building_.instances;
+  }
+  for (SkinnedMeshRenderer* r : lists_.skinned) {
+    if (!r->IsActiveAndEnabled() || !r->GetMesh() || r->bones.empty()) continue;
+    const glm::vec4 sphere = r->BoundingSphere();
+    bool cast = false;
+    if (!visible(glm::vec3(sphere), sphere.w, cast)) continue;
+    r->BuildPalette(g.palette);
+    const auto source = static_cast<uint32_t>(g.scratch.size());
+    g.scratch.insert(g.scratch.end(), g.palette.begin(), g.palette.end());
+    add_items(*r, *r->GetMesh(), source, static_cast<uint32_t>(g.palette.size()), true, cast);
+    ++building_.instances;
+  }
+  std::stable_sort(g.items.begin(), g.items.end(), [](const Gl::Item& a, const Gl::Item& b) {
+    const bool ta = a.material && a.material->Transparent(),
+               tb = b.material && b.material->Transparent();
+    if (ta != tb) return tb;
+    if (a.skinned != b.skinned) return b.skinned;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.material != b.material) return a.material < b.material;
+    return a.submesh < b.submesh;
+  });
+  g.matrices.clear();
+  uint32_t next = 0;
+  for (Gl::Item& it : g.items) {
+    it.base = next;
+    for (uint32_t k = 0; k < it.stride; ++k) {
+      const glm::mat4 t = glm::transpose(g.scratch[it.source + k]);
+      g.matrices.push_back(t[0]);
+      g.matrices.push_back(t[1]);
+      g.matrices.push_back(t[2]);
+    }
+    next += it.stride;
+  }
+  building_.prepare_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepare_start)
+          .count();
+  const int per_row = kMatrixTexWidth / 3;
+  const int rows = std::max(1, (static_cast<int>(next) + per_row - 1) / per_row);
+  g.matrices.resize(static_cast<size_t>(rows) * kMatrixTexWidth, glm::vec4(0.0f));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.matrix_tex);
+  if (rows > g.matrix_rows) {
+    g.matrix_rows = std::max(rows, g.matrix_rows * 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kMatrixTexWidth, g.matrix_rows, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMatrixTexWidth, rows, GL_RGBA, GL_FLOAT,
+                  g.matrices.data());
+
+  v.opaque_end = 0;
+  while (v.opaque_end < g.items.size() &&
+         !(g.items[v.opaque_end].material && g.items[v.opaque_end].material->Transparent()))
+    ++v.opaque_end;
+}
+
+// Shadow: the opaque casters' depth seen from the sun, into the shadow map.
+void RenderSystem::ShadowPass(const View& v) {
+  Gl& g = *gl_;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  if (!v.shadows) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, g.shadow_fbo);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  DrawBatches(g, building_, 0, v.opaque_end, true, g.depth, g.depth_skinned,
+              [&](Program& p, const Material*, bool setup) {
+                if (setup)
+                  glUniformMatrix4fv(p.U("u_view_proj"), 1, GL_FALSE,
+                                     glm::value_ptr(v.light_view_proj));
+              });
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.msaa_fbo ? g.msaa_fbo : g.scene_fbo);
+  glViewport(0, 0, v.w, v.h);
+}
+
+// Opaque: the sky behind everything, then the opaque batches, lit and shadowed.
+void RenderSystem::OpaquePass(const View& v) {
+  Gl& g = *gl_;
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(g.sky.id);
+  const glm::mat4 inv_vp = glm::inverse(v.view_proj);
+  glUniformMatrix4fv(g.sky.U("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv_vp));
+  glUniform3fv(g.sky.U("u_camera_pos"), 1, glm::value_ptr(v.cam_pos));
+  glUniform3fv(g.sky.U("u_top"), 1, glm::value_ptr(v.cam->sky_top));
+  glUniform3fv(g.sky.U("u_horizon"), 1, glm::value_ptr(v.cam->sky_horizon));
+  glUniform3fv(g.sky.U("u_light_dir"), 1, glm::value_ptr(v.light_dir));
+  glUniform3fv(g.sky.U("u_light_colour"), 1, glm::value_ptr(v.light_colour));
+  glBindVertexArray(g.empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++building_.draw_calls;
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.shadow_tex);
+  glActiveTexture(GL_TEXTURE0);
+  DrawBatches(g, building_, 0, v.opaque_end, false, g.lit, g.lit_skinned,
+              [&](Program& p, const Material* m, bool setup) { LitUniforms(v, p, m, setup); });
+}
+
+// Effects: trails and particles, coloured triangles built here, blended over the scene.
+void RenderSystem::EffectsPass(const View& v) {
+  Gl& g = *gl_;
+  g.cverts.clear();
+  g.cidx.clear();
+  for (MotionTrail* t : lists_.trails) {
+    if (!t->IsActiveAndEnabled()) continue;
+    const auto& pts = t->Points();
+    const size_t n = pts.size() + (t->Emitting ? 1 : 0);
+    if (n < 2) continue;
+    auto point = [&](size_t i) {
+      return i < pts.size() ? pts[i] : MotionTrail::Point{t->Head(), 0.0f};
+    };
+    const auto first = static_cast<uint32_t>(g.cverts.size());
+    for (size_t i = 0; i < n; ++i) {
+      const MotionTrail::Point p = point(i);
+      const glm::vec3 prev = point(i > 0 ? i - 1 : 0).position;
+      const glm::vec3 nxt = point(i + 1 < n ? i + 1 : n - 1).position;
+      glm::vec3 tangent = nxt - prev;
+      if (glm::dot(tangent, tangent) < 1e-10f) tangent = glm::vec3(0, 0, 1);
+      glm::vec3 side = glm::cross(glm::normalize(tangent), glm::normalize(v.cam_pos - p.position));
+      side = glm::dot(side, side) > 1e-8f ? glm::normalize(side) : glm::vec3(1, 0, 0);
+      const float f = glm::clamp(p.age / std::max(t->Time, 1e-3f), 0.0f, 1.0f);
+      const float width = glm::mix(t->StartWidth, t->EndWidth, f) * 0.5f;
+      glm::vec4 c = t->Colour;
+      c.a *= (1.0f - f);
+      g.cverts.push_back({p.position - side * width, ToBytes(c)});
+      g.cverts.push_back({p.position + side * width, ToBytes(c)});
+    }
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+      const uint32_t a = first + i * 2;
+      g.cidx.insert(g.cidx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+    }
+  }
+  const glm::vec3 cam_right = glm::normalize(glm::vec3(v.cam_world[0]));
+  const glm::vec3 cam_up = glm::normalize(glm::vec3(v.cam_world[1]));
+  for (ParticleSystem* ps : lists_.particles) {
+    if (!ps->IsActiveAndEnabled()) continue;
+    for (const ParticleSystem::Particle& p : ps->Particles()) {
+      if (!v.frustum.Sees(p.position, p.size)) continue;
+      const float f = p.age / p.life;
+      glm::vec3 u, w;
+      glm::vec4 c = p.colour;
+      if (ps->look == ParticleSystem::Look::Confetti) {
+        const glm::quat q = glm::angleAxis(glm::radians(p.angle), p.axis);
+        u = q * glm::vec3(p.size * 0.5f, 0, 0);
+        w = q * glm::vec3(0, p.size * 0.32f, 0);
+        const glm::vec3 n = glm::normalize(glm::cross(u, w));
+        const float facing = std::abs(glm::dot(n, v.cam_fwd));
+        c = glm::vec4(glm::vec3(c) * (0.55f + 0.45f * facing), c.a);
+        c.a *= glm::clamp((1.0f - f) * 4.0f, 0.0f, 1.0f);
+      } else {
+        u = cam_right * p.size * 0.5f;
+        w = cam_up * p.size * 0.5f;
+        c.a *= (1.0f - f) * std::min(1.0f, f * 8.0f);
+      }
+      const auto a = static_cast<uint32_t>(g.cverts.size());
+      const glm::u8vec4 b = ToBytes(c);
+      g.cverts.push_back({p.position - u - w, b});
+      g.cverts.push_back({p.position + u - w, b});
+      g.cverts.push_back({p.position + u + w, b});
+      g.cverts.push_back({p.position - u + w, b});
+      g.cidx.insert(g.cidx.end(), {a, a + 1, a + 2, a, a + 2, a + 3});
+    }
+  }
+  if (g.cidx.empty()) return;
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(g.colour.id);
+  glUniformMatrix4fv(g.colour.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(v.view_proj));
+  glBindVertexArray(g.dyn_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.dyn_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cverts.size() * sizeof(ColourVertex)),
+               g.cverts.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.dyn_ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cidx.size() * 4), g.cidx.data(),
+               GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.cidx.size()), GL_UNSIGNED_INT, nullptr);
+  ++building_.draw_calls;
+  building_.triangles += static_cast<int64_t>(g.cidx.size() / 3);
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+}
+
+// Transparent: the transparent batches, blended, without writing depth.
+void RenderSystem::TransparentPass(const View& v) {
+  Gl& g = *gl_;
+  if (v.opaque_end >= g.items.size()) return;
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  DrawBatches(g, building_, v.opaque_end, g.items.size(), false, g.lit, g.lit_skinned,
+              [&](Program& p, const Material* m, bool setup) { LitUniforms(v, p, m, setup); });
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+}
+
+// Post: resolves the multisampled image, then copies it onto the window through the camera's
+// post material (a radial blur) or a plain copy.
+void RenderSystem::PostPass(const View& v) {
+  Gl& g = *gl_;
+  const int w = v.w, h = v.h;
   if (g.msaa_fbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msaa_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scene_fbo);
@@ -779,7 +853,7 @@ void RenderSystem::DrawScene() {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  const Material* post = cam ? cam->post_material.get() : nullptr;
+  const Material* post = v.cam ? v.cam->post_material.get() : nullptr;
   Program& pp = post && post->Shader() == "RadialBlur" ? g.blur : g.copy;
   glUseProgram(pp.id);
   glActiveTexture(GL_TEXTURE0);

@@ -53,10 +53,19 @@ class RenderSystem : public System {
   // Stops drawing while the app is in the background.
   void SetSuspended(bool on) { suspended_ = on; }
 
-  struct Gl;  // the GL objects (render_system.cpp)
+  struct Gl;    // the GL objects (render_system.cpp)
+  struct View;  // one frame's camera, sun and batch split (render_system.cpp)
 
  private:
+  // The scene image, pass by pass (render_system.cpp, in this order).
   void DrawScene();
+  void SetUpView(View& v);
+  void GatherAndCull(View& v);
+  void ShadowPass(const View& v);
+  void OpaquePass(const View& v);   // the sky, then opaque batches
+  void EffectsPass(const View& v);  // trails and particles
+  void TransparentPass(const View& v);
+  void PostPass(const View& v);
   void DrawDebugOverlay();
 
   Engine& engine_;

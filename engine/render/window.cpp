@@ -65,8 +65,9 @@ class SdlWindow final : public AppWindow {
       w = opt.screen_width;
       h = opt.screen_height;
     }
-    window_ = SDL_CreateWindow("tintsprint", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow(Hooks().program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                         h, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       Log::Warning(std::string("the window cannot open: ") + SDL_GetError());
       return false;

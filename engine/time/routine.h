@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace engine {
 
@@ -56,8 +58,15 @@ enum class WaitKind : uint8_t { None, Frame, Seconds, RealSeconds, PhysicsStep, 
 void SuspendRoutine(Routine::Handle h, WaitKind kind, double seconds,
                     std::function<bool()>* until = nullptr);
 
+// The awaitables have constructors (they are not aggregates): g++ 12 destroys an aggregate that
+// is brace-built inside a co_await expression twice, which corrupts one holding a std::function.
+// The same compiler also destroys twice a lambda made inside the co_await expression when the
+// lambda owns something (a captured string, shared_ptr or Ref): WaitUntil refuses such a
+// temporary at compile time. Capture pointers (`this`, `&flag`), or build the wait object first.
+
 // Resumes in step 5 of the next frame.
 struct NextFrame {
+  NextFrame() noexcept {}
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const { SuspendRoutine(h, WaitKind::Frame, 0.0); }
   void await_resume() const noexcept {}
@@ -65,6 +74,7 @@ struct NextFrame {
 
 // Resumes once this many seconds of scaled game time have passed since the co_await.
 struct WaitSeconds {
+  explicit WaitSeconds(float s) noexcept : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const { SuspendRoutine(h, WaitKind::Seconds, seconds); }
@@ -73,6 +83,7 @@ struct WaitSeconds {
 
 // Like WaitSeconds in unscaled (real) time.
 struct WaitRealSeconds {
+  explicit WaitRealSeconds(float s) noexcept : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const { SuspendRoutine(h, WaitKind::RealSeconds, seconds); }
@@ -81,13 +92,25 @@ struct WaitRealSeconds {
 
 // Resumes right after the next physics step.
 struct WaitPhysicsStep {
+  WaitPhysicsStep() noexcept {}
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const { SuspendRoutine(h, WaitKind::PhysicsStep, 0.0); }
   void await_resume() const noexcept {}
 };
 
 // Resumes in step 5 of the first frame in which the condition holds (tested from the next frame).
+//   co_await WaitUntil{[this] { return door.IsOpen(); }};
 struct WaitUntil {
+  template <typename F>
+  requires std::is_invocable_r_v<bool, F&>
+  explicit WaitUntil(F&& c) : condition(std::forward<F>(c)) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<F>,
+                  "WaitUntil: a condition made in place may capture only pointers and plain "
+                  "values (g++ 12 destroys such a temporary twice inside co_await); build it "
+                  "first and pass it by name");
+  }
+  WaitUntil(const WaitUntil&) = delete;  // the scheduler points at this one's condition
+  WaitUntil& operator=(const WaitUntil&) = delete;
   std::function<bool()> condition;
   bool await_ready() const { return condition(); }
   void await_suspend(Routine::Handle h) { SuspendRoutine(h, WaitKind::Until, 0.0, &condition); }

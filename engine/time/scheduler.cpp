@@ -68,10 +68,8 @@ void Scheduler::Resume(RoutineState& s) {
     if (auto err = s.handle.promise().error) {
       try {
         std::rethrow_exception(err);
-      } catch (const std::exception& e) {
-        Log::Error(e.what());
       } catch (...) {
-        Log::Error("a routine ended with an unknown error");
+        Log::Error(CurrentErrorText());
       }
     }
     Finish(s);
@@ -204,8 +202,8 @@ void Scheduler::Tick() {
         if (s.since_frame < frame) {
           try {
             due = (*s.condition)();
-          } catch (const std::exception& e) {
-            Log::Error(e.what());
+          } catch (...) {
+            Log::Error(CurrentErrorText());
             Finish(s);
           }
         }

@@ -26,6 +26,7 @@ struct Step {
   float end = 0.0f;
   bool done = false;  // this cycle: the callback ran / the tween's completion ran
   std::function<void()> call;
+  LifelineHold call_owner;  // a callback step's owner (empty: none)
 };
 
 // One pooled tween or timeline. Slots never move (chunks), so callbacks may hold references
@@ -43,7 +44,8 @@ struct TweenSlot {
   bool has_pending = false;
   LoopType loop_type = LoopType::Restart;
   int loops = 1;
-  Lifeline* life = nullptr;
+  Lifeline* life = nullptr;   // the target
+  LifelineHold subject_life;  // the owner of the subject (the value written), when there is one
   void* subject = nullptr;
   const TweenPlug* plug = nullptr;
   float duration = 0.0f;
@@ -56,6 +58,7 @@ struct TweenSlot {
   std::shared_ptr<const AnimationCurve> curve;
   glm::vec4 from{0.0f}, to{0.0f}, last{0.0f};
   std::function<void()> on_update, on_complete, pending;
+  LifelineHold update_owner, complete_owner, pending_owner;  // the callbacks' owners
   std::function<glm::vec4()> get_fn;
   std::function<void(const glm::vec4&)> set_fn;
   // Timelines.
@@ -112,7 +115,7 @@ const TweenPlug* CustomPlug(TweenMix mix) {
 // its handle; the replacement is kept aside until the running one returns.
 void RunCallback(TweenSlot& s, unsigned char which) {
   std::function<void()>& f = which == 1 ? s.on_update : s.on_complete;
-  if (!f) return;
+  if (!f || (which == 1 ? s.update_owner : s.complete_owner).Dead()) return;
   const unsigned char outer = s.calling;
   s.calling = which;
   Guarded(f);
@@ -120,8 +123,15 @@ void RunCallback(TweenSlot& s, unsigned char which) {
   if (s.has_pending && outer != which) {
     s.has_pending = false;
     (which == 1 ? s.on_update : s.on_complete) = std::move(s.pending);
+    (which == 1 ? s.update_owner : s.complete_owner) = std::move(s.pending_owner);
     s.pending = nullptr;
+    s.pending_owner = LifelineHold();
   }
+}
+
+// The target or the owner of the written value has been destroyed: the tween dies silently.
+bool Gone(const TweenSlot& s) {
+  return (s.life && !s.life->alive) || s.subject_life.Dead();
 }
 
 int Cycles(const TweenSlot& s) {
@@ -195,10 +205,13 @@ void Write(TweenSlot& s, float p) {
   switch (s.plug->mix) {
     case TweenMix::Lerp:
     case TweenMix::Euler:
-      s.plug->set(s.subject, s.from + (s.to - s.from) * p);
+      // At the ends the value is exactly the start or the end (from + (to - from) is not to).
+      s.plug->set(s.subject, p == 1.0f ? s.to : p == 0.0f ? s.from : s.from + (s.to - s.from) * p);
       break;
     case TweenMix::Slerp:
-      s.plug->set(s.subject, FromQuat(glm::slerp(ToQuat(s.from), ToQuat(s.to), p)));
+      s.plug->set(s.subject, p == 1.0f   ? s.to
+                             : p == 0.0f ? s.from
+                                         : FromQuat(glm::slerp(ToQuat(s.from), ToQuat(s.to), p)));
       break;
     case TweenMix::Add: {
       const glm::vec4 v = s.to * p;
@@ -282,7 +295,7 @@ TweenSlot* TweenSystem::SlotFor(uint32_t index, uint32_t generation) {
   if (index >= chunks_.size() * kChunk) return nullptr;
   TweenSlot& s = At(index);
   if (s.generation != generation || s.state != SlotState::Live) return nullptr;
-  if (s.life && !s.life->alive) return nullptr;
+  if (Gone(s)) return nullptr;
   return &s;
 }
 
@@ -337,6 +350,8 @@ void TweenSystem::Release(uint32_t index) {
   s.on_update = nullptr;
   s.on_complete = nullptr;
   s.pending = nullptr;
+  s.update_owner = s.complete_owner = s.pending_owner = LifelineHold();
+  s.subject_life = LifelineHold();
   s.get_fn = nullptr;
   s.set_fn = nullptr;
   s.ease_fn = nullptr;
@@ -373,7 +388,7 @@ void TweenSystem::Tween(float dt) {
 void TweenSystem::Advance(uint32_t index, float dt) {
   TweenSlot& s = At(index);
   if (s.state != SlotState::Live || s.nested || s.paused) return;
-  if (s.life && !s.life->alive) return MarkDead(s);  // target destroyed: die silently
+  if (Gone(s)) return MarkDead(s);  // target or owner destroyed: die silently
   if (s.kind == SlotKind::Timeline) return AdvanceTimeline(s, dt);
   const uint32_t gen = s.generation;
   s.elapsed += dt;
@@ -384,7 +399,7 @@ void TweenSystem::Advance(uint32_t index, float dt) {
   if (played == Played::NotYet) return;
   RunCallback(s, 1);
   if (s.generation != gen || !done) return;
-  if (s.life && !s.life->alive) return MarkDead(s);
+  if (Gone(s)) return MarkDead(s);
   MarkDead(s);
   RunCallback(s, 2);
 }
@@ -416,23 +431,26 @@ void TweenSystem::Place(TweenSlot& tl) {
 }
 
 // Moves a timeline's playhead to w (within one cycle), playing the steps it passes: forward in
-// step order, backward in reverse order. False when the timeline died on the way.
-bool TweenSystem::MoveTo(TweenSlot& tl, float w, uint32_t gen) {
+// step order, backward in reverse order. A move that stays where it is goes the way the cycle
+// runs (`cycle_forward`): at a yoyo's turn the playhead already stands on the end, and passing it
+// forward again would run its callbacks and its last step's completion a second time. False when
+// the timeline died on the way.
+bool TweenSystem::MoveTo(TweenSlot& tl, float w, uint32_t gen, bool cycle_forward) {
   const float cur = tl.position;
-  const bool forward = w >= cur;
+  const bool forward = w > cur || (w == cur && cycle_forward);
   const size_t n = tl.steps.size();
   for (size_t k = 0; k < n; ++k) {
     Step& st = tl.steps[forward ? k : n - 1 - k];
     if (forward ? (st.start > w || st.end < cur) : (st.start > cur || st.end < w)) continue;
     if (st.placement == Placement::Pause) continue;
     if (st.placement == Placement::Callback) {
-      if (forward && !st.done && st.call) {
+      if (forward && !st.done && st.call && !st.call_owner.Dead()) {
         st.done = true;
         Guarded(st.call);
       }
     } else {
       TweenSlot& c = At(st.slot);
-      if (c.life && !c.life->alive) continue;  // this step's target is gone
+      if (Gone(c)) continue;  // this step's target is gone
       const double lt = std::clamp(static_cast<double>(w - st.start), 0.0,
                                    static_cast<double>(st.end - st.start));
       const Played played = PlayAt(c, lt);
@@ -468,23 +486,23 @@ void TweenSystem::AdvanceTimeline(TweenSlot& s, float dt) {
   double ct;
   CycleAt(s, t - s.delay, D, target, ct);
   if (D <= 0.0f) {
-    if (!MoveTo(s, 0.0f, gen)) return;
+    if (!MoveTo(s, 0.0f, gen, true)) return;
   } else {
     while (s.cycle < target) {
       const bool back = s.loop_type == LoopType::Yoyo && (s.cycle & 1);
-      if (!MoveTo(s, back ? 0.0f : D, gen)) return;
+      if (!MoveTo(s, back ? 0.0f : D, gen, !back)) return;
       ++s.cycle;
       for (Step& st : s.steps) st.done = false;
-      if (s.loop_type == LoopType::Restart && !MoveTo(s, 0.0f, gen)) return;
+      if (s.loop_type == LoopType::Restart && !MoveTo(s, 0.0f, gen, false)) return;
     }
     const bool back = s.loop_type == LoopType::Yoyo && (s.cycle & 1);
     const float pos = static_cast<float>(back ? D - ct : ct);
     const float w = std::clamp(D * EaseOf(s, pos, D), 0.0f, D);
-    if (!MoveTo(s, w, gen)) return;
+    if (!MoveTo(s, w, gen, !back)) return;
   }
   RunCallback(s, 1);
   if (s.generation != gen || !done) return;
-  if (s.life && !s.life->alive) return MarkDead(s);
+  if (Gone(s)) return MarkDead(s);
   MarkDead(s);
   RunCallback(s, 2);
 }
@@ -501,6 +519,7 @@ engine::Tween TweenSystem::Start(LiveObject* owner, void* subject, const TweenPl
     s.life = owner->GetLifeline();
     s.life->Retain();
   }
+  s.subject_life = LifelineHold(owner);
   active_.push_back(index);
   return engine::Tween(serial_, index, s.generation);
 }
@@ -554,7 +573,7 @@ bool TweenSystem::IsTweening(const LiveObject& target) const {
   Lifeline* l = target.GetLifeline();
   for (uint32_t i : active_) {
     const TweenSlot& s = At(i);
-    if (s.state == SlotState::Live && !s.nested && s.life == l && l->alive) return true;
+    if (s.state == SlotState::Live && !s.nested && s.life == l && !Gone(s)) return true;
   }
   return false;
 }
@@ -563,7 +582,7 @@ size_t TweenSystem::LiveCount() const {
   size_t n = 0;
   for (uint32_t i : active_) {
     const TweenSlot& s = At(i);
-    if (s.state == SlotState::Live && !s.nested && !(s.life && !s.life->alive)) ++n;
+    if (s.state == SlotState::Live && !s.nested && !Gone(s)) ++n;
   }
   return n;
 }
@@ -668,25 +687,29 @@ void TweenHandle::DoTarget(LiveObject* target) {
   }
 }
 
-void TweenHandle::DoOnUpdate(std::function<void()> f) {
+void TweenHandle::DoOnUpdate(std::function<void()> f, const LiveObject* owner) {
   TweenSlot* s = Slot();
   if (!s) return;
   if (s->calling == 1) {
     s->pending = std::move(f);
+    s->pending_owner = LifelineHold(owner);
     s->has_pending = true;
   } else {
     s->on_update = std::move(f);
+    s->update_owner = LifelineHold(owner);
   }
 }
 
-void TweenHandle::DoOnComplete(std::function<void()> f) {
+void TweenHandle::DoOnComplete(std::function<void()> f, const LiveObject* owner) {
   TweenSlot* s = Slot();
   if (!s) return;
   if (s->calling == 2) {
     s->pending = std::move(f);
+    s->pending_owner = LifelineHold(owner);
     s->has_pending = true;
   } else {
     s->on_complete = std::move(f);
+    s->complete_owner = LifelineHold(owner);
   }
 }
 
@@ -707,7 +730,8 @@ Tween& Tween::SetRelative(bool on) {
   return *this;
 }
 
-void Timeline::AddStep(int placement, float at, const engine::Tween* t, std::function<void()> f) {
+void Timeline::AddStep(int placement, float at, const engine::Tween* t, std::function<void()> f,
+                       const LiveObject* owner) {
   TweenSlot* tl = Slot();
   if (!tl || tl->kind != SlotKind::Timeline) return;
   if (tl->started || tl->placed) {
@@ -734,6 +758,7 @@ void Timeline::AddStep(int placement, float at, const engine::Tween* t, std::fun
     TweenSystem::FromSerial(system_)->dirty_ = true;
   }
   st.call = std::move(f);
+  st.call_owner = LifelineHold(owner);
   tl->steps.push_back(std::move(st));
 }
 
@@ -755,6 +780,10 @@ Timeline& Timeline::AppendPause(float seconds) {
 }
 Timeline& Timeline::AppendCallback(std::function<void()> f) {
   if (f) AddStep(static_cast<int>(Placement::Callback), 0.0f, nullptr, std::move(f));
+  return *this;
+}
+Timeline& Timeline::AppendCallback(const LiveObject& owner, std::function<void()> f) {
+  if (f) AddStep(static_cast<int>(Placement::Callback), 0.0f, nullptr, std::move(f), &owner);
   return *this;
 }
 

@@ -8,10 +8,12 @@
 //
 // A tween plays by itself from the next tween step of the frame loop (step 6), on scaled game
 // time, and is discarded when it completes. End values are given when the tween is built; start
-// values are read when the tween first plays (after its delay). The handles (`Tween`,
-// `Timeline`) are small values that stay safe after the tween is gone: every call on a handle
-// whose tween completed or was killed does nothing. A tween keeps a liveness handle on its target
-// and is killed silently when the target is destroyed.
+// values are read when the tween first plays (after its delay); at progress 1 the value is
+// exactly the end value. The handles (`Tween`, `Timeline`) are small values that stay safe after
+// the tween is gone: every call on a handle whose tween completed or was killed does nothing. A
+// tween keeps a liveness handle on its target (and on the owner of the value it writes) and is
+// killed silently when either is destroyed. Callbacks may name an owner of their own: a callback
+// whose owner is gone is skipped silently.
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
@@ -89,8 +91,8 @@ class TweenHandle {
   void DoLoops(int loops, LoopType type);
   void DoDelay(float seconds);
   void DoTarget(LiveObject* target);
-  void DoOnUpdate(std::function<void()> f);
-  void DoOnComplete(std::function<void()> f);
+  void DoOnUpdate(std::function<void()> f, const LiveObject* owner);
+  void DoOnComplete(std::function<void()> f, const LiveObject* owner);
   void DoPause(bool paused);
 
   friend class engine::TweenSystem;
@@ -143,12 +145,23 @@ class TweenControl : public detail::TweenHandle {
   }
   // Runs after every step in which the value was written.
   Self& OnUpdate(std::function<void()> f) {
-    DoOnUpdate(std::move(f));
+    DoOnUpdate(std::move(f), nullptr);
+    return Me();
+  }
+  // The same, owned: once `owner` (the component whose members the callback uses) is destroyed,
+  // the callback never runs again; the tween itself plays on.
+  Self& OnUpdate(const LiveObject& owner, std::function<void()> f) {
+    DoOnUpdate(std::move(f), &owner);
     return Me();
   }
   // Runs once, after the last loop; one action, replaced by a later call. Never on Kill.
   Self& OnComplete(std::function<void()> f) {
-    DoOnComplete(std::move(f));
+    DoOnComplete(std::move(f), nullptr);
+    return Me();
+  }
+  // The same, owned: skipped silently when `owner` has been destroyed by then.
+  Self& OnComplete(const LiveObject& owner, std::function<void()> f) {
+    DoOnComplete(std::move(f), &owner);
     return Me();
   }
   Self& Pause() {
@@ -196,13 +209,16 @@ class Timeline : public TweenControl<Timeline> {
   Timeline& AppendPause(float seconds);
   // A call appended at the end (runs once per cycle, when the playhead passes it forward).
   Timeline& AppendCallback(std::function<void()> f);
+  // The same, owned: skipped silently once `owner` has been destroyed.
+  Timeline& AppendCallback(const LiveObject& owner, std::function<void()> f);
   // The length of one cycle (steps placed as they stand now).
   float Length() const;
 
  private:
   friend class TweenSystem;
   using TweenControl::TweenControl;
-  void AddStep(int placement, float at, const Tween* t, std::function<void()> f);
+  void AddStep(int placement, float at, const Tween* t, std::function<void()> f,
+               const LiveObject* owner = nullptr);
 };
 
 // The pool of tweens and timelines, advanced in the frame's tween step.
@@ -215,7 +231,9 @@ class TweenSystem : public System {
   void Tween(float dt) override;
 
   // A tween of `subject` through `plug` toward `to` over `duration` seconds, kept alive by
-  // `owner` (null: lives until it completes; the subject must outlive it).
+  // `owner` (null: lives until it completes; the subject must outlive it). The owner is also the
+  // first target; a later SetTarget changes what KillAll finds, but the tween still dies
+  // silently with its owner (a component whose member is the subject).
   engine::Tween Start(LiveObject* owner, void* subject, const TweenPlug& plug, const glm::vec4& to,
                       float duration);
   // A tween through a getter and setter of vec4 values.
@@ -250,7 +268,7 @@ class TweenSystem : public System {
   void Advance(uint32_t index, float dt);
   void AdvanceTimeline(detail::TweenSlot& s, float dt);
   void Place(detail::TweenSlot& timeline);
-  bool MoveTo(detail::TweenSlot& timeline, float w, uint32_t generation);
+  bool MoveTo(detail::TweenSlot& timeline, float w, uint32_t generation, bool cycle_forward);
 
   uint32_t serial_;
   std::vector<std::unique_ptr<detail::TweenSlot[]>> chunks_;

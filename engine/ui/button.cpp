@@ -34,10 +34,13 @@ void Button::Click() {
 }
 
 TS_REGISTER_COMPONENT(Button) {
-  type.Field("Interactable", "bool", [](Button& b, const nlohmann::json& j, FieldContext& c) {
-    if (!j.is_boolean()) return c.Problem("expected bool");
-    b.SetInteractable(j.get<bool>());
-  });
+  type.Field(
+      "Interactable", "bool",
+      [](Button& b, const nlohmann::json& j, FieldContext& c) {
+        if (!j.is_boolean()) return c.Problem("expected bool");
+        b.SetInteractable(j.get<bool>());
+      },
+      [](const Button& b) -> nlohmann::json { return b.Interactable(); });
 }
 
 }  // namespace engine::ui

@@ -69,10 +69,13 @@ bool Canvas::ContainsScreenPoint(const RectTransform& element, glm::vec2 pixel) 
 }
 
 TS_REGISTER_COMPONENT(Canvas) {
-  type.Field("SortOrder", "int", [](Canvas& c, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_number_integer()) return ctx.Problem("expected int");
-    c.SetSortOrder(j.get<int>());
-  });
+  type.Field(
+      "SortOrder", "int",
+      [](Canvas& c, const nlohmann::json& j, FieldContext& ctx) {
+        if (!j.is_number_integer()) return ctx.Problem("expected int");
+        c.SetSortOrder(j.get<int>());
+      },
+      [](const Canvas& c) -> nlohmann::json { return c.SortOrder(); });
 }
 
 // --- system ---
@@ -191,6 +194,7 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
           if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics_.push_back(g);
     });
     for (Graphic* g : graphics_) {
+      if (!g->Alive()) continue;  // destroyed by an earlier element's mesh modifier
       const VertexList& vh = g->Geometry();
       if (vh.Indices().empty()) continue;
       const glm::mat4 m = canvas->ElementToCanvas(g->Owner());

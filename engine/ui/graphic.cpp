@@ -47,10 +47,11 @@ const VertexList& Graphic::Geometry() {
   ++rebuilds_;
   mesh_.Clear();
   Populate(mesh_);
-  for (auto& c : Owner().Components()) {
-    if (!c->Alive() || !c->IsActiveAndEnabled()) continue;
-    if (auto* m = dynamic_cast<MeshModifier*>(c.get())) m->ModifyMesh(mesh_);
-  }
+  // The safe walk: a modifier may add or destroy components of the element.
+  Owner().ForEachComponent([this](Component& c) {
+    if (!c.IsActiveAndEnabled()) return;
+    if (auto* m = dynamic_cast<MeshModifier*>(&c)) m->ModifyMesh(mesh_);
+  });
   return mesh_;
 }
 

@@ -122,36 +122,48 @@ std::shared_ptr<const PixelImage> RoundedRectTexture(int size, float corner_radi
 
 TS_REGISTER_COMPONENT(Image) {
   using J = nlohmann::json;
-  type.Field("Color", "vector",
-             [](Image& im, const J& j, FieldContext& c) {
-               glm::vec4 v(1.0f);
-               FieldCodec<glm::vec4>::Set(v, j, im.Owner(), c);
-               im.SetColor(v);
-             })
-      .Field("Filled", "bool",
-             [](Image& im, const J& j, FieldContext& c) {
-               if (!j.is_boolean()) return c.Problem("expected bool");
-               im.SetType(j.get<bool>() ? Image::Type::Filled : Image::Type::Simple);
-             })
-      .Field("FillVertical", "bool",
-             [](Image& im, const J& j, FieldContext& c) {
-               if (!j.is_boolean()) return c.Problem("expected bool");
-               im.SetFillMethod(j.get<bool>() ? Image::FillMethod::Vertical
-                                              : Image::FillMethod::Horizontal);
-             })
-      .Field("FillAmount", "float",
-             [](Image& im, const J& j, FieldContext& c) {
-               if (!j.is_number()) return c.Problem("expected float");
-               im.SetFillAmount(j.get<float>());
-             })
-      // A rounded rectangle: the shared white rounded texture, nine-sliced so the corners keep
-      // this radius (in local units) at any size.
+  type.Field(
+          "Color", "vector",
+          [](Image& im, const J& j, FieldContext& c) {
+            glm::vec4 v(1.0f);
+            FieldCodec<glm::vec4>::Set(v, j, im.Owner(), c);
+            im.SetColor(v);
+          },
+          [](const Image& im) -> J {
+            const glm::vec4 c = im.Color();
+            return J::array({c.x, c.y, c.z, c.w});
+          })
+      .Field(
+          "Filled", "bool",
+          [](Image& im, const J& j, FieldContext& c) {
+            if (!j.is_boolean()) return c.Problem("expected bool");
+            im.SetType(j.get<bool>() ? Image::Type::Filled : Image::Type::Simple);
+          },
+          [](const Image& im) -> J { return im.GetType() == Image::Type::Filled; })
+      .Field(
+          "FillVertical", "bool",
+          [](Image& im, const J& j, FieldContext& c) {
+            if (!j.is_boolean()) return c.Problem("expected bool");
+            im.SetFillMethod(j.get<bool>() ? Image::FillMethod::Vertical
+                                           : Image::FillMethod::Horizontal);
+          },
+          [](const Image& im) -> J { return im.GetFillMethod() == Image::FillMethod::Vertical; })
+      .Field(
+          "FillAmount", "float",
+          [](Image& im, const J& j, FieldContext& c) {
+            if (!j.is_number()) return c.Problem("expected float");
+            im.SetFillAmount(j.get<float>());
+          },
+          [](const Image& im) -> J { return im.FillAmount(); })
+      // Rounded corners of this radius in local units (half the size: a circle or a pill);
+      // 0 leaves the image square.
       .Field("Corner", "float", [](Image& im, const J& j, FieldContext& c) {
-        if (!j.is_number() || j.get<float>() < 0.0f)
-          return c.Problem("expected a corner radius >= 0");
-        static const std::shared_ptr<const PixelImage> rounded = RoundedRectTexture(128, 32);
-        im.SetTexture(rounded);
-        im.SetSliced(32, j.get<float>());
+        if (!j.is_number() || j.get<float>() < 0.0f) return c.Problem("expected a float >= 0");
+        const float radius = j.get<float>();
+        if (radius == 0.0f) return;
+        static const std::shared_ptr<const PixelImage> round = RoundedRectTexture(128, 64.0f);
+        im.SetTexture(round);
+        im.SetSliced(64.0f, radius);
       });
 }
 

@@ -99,6 +99,12 @@ void RectTransform::SetSizeDelta(glm::vec2 size) {
   ChangeRect([&] { size_delta_ = size; });
 }
 
+namespace {
+nlohmann::json Vec2Json(glm::vec2 v) {
+  return nlohmann::json::array({v.x, v.y});
+}
+}  // namespace
+
 TS_REGISTER_COMPONENT(RectTransform) {
   using J = nlohmann::json;
   auto vec2 = [](const J& j, FieldContext& c, glm::vec2& out) {
@@ -111,34 +117,45 @@ TS_REGISTER_COMPONENT(RectTransform) {
   };
   // Anchors, pivot and size apply at once; the anchored position once the whole tree stands,
   // since it depends on the parent's rectangle.
-  type.Field("AnchorMin", "vector",
-             [vec2](RectTransform& rt, const J& j, FieldContext& c) {
-               glm::vec2 v;
-               if (vec2(j, c, v)) rt.SetAnchors(v, rt.AnchorMax());
-             })
-      .Field("AnchorMax", "vector",
-             [vec2](RectTransform& rt, const J& j, FieldContext& c) {
-               glm::vec2 v;
-               if (vec2(j, c, v)) rt.SetAnchors(rt.AnchorMin(), v);
-             })
-      .Field("Pivot", "vector",
-             [vec2](RectTransform& rt, const J& j, FieldContext& c) {
-               glm::vec2 v;
-               if (vec2(j, c, v)) rt.SetPivot(v);
-             })
-      .Field("Size", "vector",
-             [vec2](RectTransform& rt, const J& j, FieldContext& c) {
-               glm::vec2 v;
-               if (vec2(j, c, v)) rt.SetSizeDelta(v);
-             })
-      .Field("AnchoredPosition", "vector", [vec2](RectTransform& rt, const J& j, FieldContext& c) {
-        glm::vec2 v;
-        if (!vec2(j, c, v)) return;
-        Ref<RectTransform> ref(rt);
-        c.Defer([ref, v] {
-          if (ref) ref->SetAnchoredPosition(v);
-        });
-      });
+  type.Field(
+          "AnchorMin", "vector",
+          [vec2](RectTransform& rt, const J& j, FieldContext& c) {
+            glm::vec2 v;
+            if (vec2(j, c, v)) rt.SetAnchors(v, rt.AnchorMax());
+          },
+          [](const RectTransform& rt) { return Vec2Json(rt.AnchorMin()); })
+      .Field(
+          "AnchorMax", "vector",
+          [vec2](RectTransform& rt, const J& j, FieldContext& c) {
+            glm::vec2 v;
+            if (vec2(j, c, v)) rt.SetAnchors(rt.AnchorMin(), v);
+          },
+          [](const RectTransform& rt) { return Vec2Json(rt.AnchorMax()); })
+      .Field(
+          "Pivot", "vector",
+          [vec2](RectTransform& rt, const J& j, FieldContext& c) {
+            glm::vec2 v;
+            if (vec2(j, c, v)) rt.SetPivot(v);
+          },
+          [](const RectTransform& rt) { return Vec2Json(rt.Pivot()); })
+      .Field(
+          "Size", "vector",
+          [vec2](RectTransform& rt, const J& j, FieldContext& c) {
+            glm::vec2 v;
+            if (vec2(j, c, v)) rt.SetSizeDelta(v);
+          },
+          [](const RectTransform& rt) { return Vec2Json(rt.SizeDelta()); })
+      .Field(
+          "AnchoredPosition", "vector",
+          [vec2](RectTransform& rt, const J& j, FieldContext& c) {
+            glm::vec2 v;
+            if (!vec2(j, c, v)) return;
+            Ref<RectTransform> ref(rt);
+            c.Defer([ref, v] {
+              if (ref) ref->SetAnchoredPosition(v);
+            });
+          },
+          [](const RectTransform& rt) { return Vec2Json(rt.AnchoredPosition()); });
 }
 
 }  // namespace engine::ui

@@ -119,27 +119,39 @@ void Text::Populate(VertexList& vh) {
 
 TS_REGISTER_COMPONENT(Text) {
   using J = nlohmann::json;
-  type.Field("Text", "string",
-             [](Text& t, const J& j, FieldContext& c) {
-               if (!j.is_string()) return c.Problem("expected string");
-               t.SetText(j.get<std::string>());
-             })
-      .Field("FontSize", "float",
-             [](Text& t, const J& j, FieldContext& c) {
-               if (!j.is_number()) return c.Problem("expected float");
-               t.SetFontSize(j.get<float>());
-             })
-      .Field("Alignment", "enum",
-             [](Text& t, const J& j, FieldContext& c) {
-               if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 8)
-                 return c.Problem("expected an alignment 0..8");
-               t.SetAlignment(static_cast<TextAlign>(j.get<int>()));
-             })
-      .Field("Color", "vector", [](Text& t, const J& j, FieldContext& c) {
-        glm::vec4 v(1.0f);
-        FieldCodec<glm::vec4>::Set(v, j, t.Owner(), c);
-        t.SetColor(v);
-      });
+  type.Field(
+          "Text", "string",
+          [](Text& t, const J& j, FieldContext& c) {
+            if (!j.is_string()) return c.Problem("expected string");
+            t.SetText(j.get<std::string>());
+          },
+          [](const Text& t) -> J { return t.GetText(); })
+      .Field(
+          "FontSize", "float",
+          [](Text& t, const J& j, FieldContext& c) {
+            if (!j.is_number()) return c.Problem("expected float");
+            t.SetFontSize(j.get<float>());
+          },
+          [](const Text& t) -> J { return t.FontSize(); })
+      .Field(
+          "Alignment", "enum",
+          [](Text& t, const J& j, FieldContext& c) {
+            if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 8)
+              return c.Problem("expected an alignment 0..8");
+            t.SetAlignment(static_cast<TextAlign>(j.get<int>()));
+          },
+          [](const Text& t) -> J { return static_cast<int>(t.Alignment()); })
+      .Field(
+          "Color", "vector",
+          [](Text& t, const J& j, FieldContext& c) {
+            glm::vec4 v(1.0f);
+            FieldCodec<glm::vec4>::Set(v, j, t.Owner(), c);
+            t.SetColor(v);
+          },
+          [](const Text& t) -> J {
+            const glm::vec4 c = t.Color();
+            return J::array({c.x, c.y, c.z, c.w});
+          });
 }
 
 }  // namespace engine::ui

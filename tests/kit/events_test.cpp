@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,4 +119,111 @@ TEST_F(Events, CoinManagerRaisesOnlyWithListeners) {
   cm.OnCoinCollecting(5);
   CoinManager::E_Collecting.Remove(&a, &Named::Take);
   EXPECT_EQ(g_calls, (V{"A5"}));
+}
+
+namespace {
+// A component listener, as game code writes one.
+class Hearer : public engine::Component {
+ public:
+  std::string name;
+  void Call() { g_calls.push_back(name); }
+};
+
+class OwnedEvents : public testing_support::EngineTest {
+ protected:
+  OwnedEvents() { g_calls.clear(); }
+  Hearer& Make(const std::string& name) {
+    auto& h = EngineTest::Make(name).AddComponent<Hearer>();
+    h.name = name;
+    return h;
+  }
+};
+}  // namespace
+
+// A destroyed component's registration is skipped and dropped; the removal rule and the call
+// order of the live ones stand, also when a new component takes the dead one's address.
+TEST_F(OwnedEvents, DeadOwnersAreSkippedAndDroppedOrderAndRemovalStand) {
+  NoneEvent e;
+  Hearer& a = Make("A");
+  Hearer& b = Make("B");
+  Hearer& c = Make("C");
+  e.Add(&a, &Hearer::Call);
+  e.Add(&b, &Hearer::Call);
+  e.Add(&c, &Hearer::Call);
+  e.Add(&a, &Hearer::Call);
+  scene().Destroy(b.Owner());
+  EXPECT_EQ(e.Count(), 3u);
+  e.Raise();
+  EXPECT_EQ(g_calls, (V{"A", "C", "A"}));
+  e.Remove(&a, &Hearer::Call);  // the last A goes
+  g_calls.clear();
+  e.Raise();
+  EXPECT_EQ(g_calls, (V{"A", "C"}));
+  Frames(1);  // b's memory is released
+  Hearer& d = Make("D");
+  e.Add(&d, &Hearer::Call);
+  scene().Destroy(c.Owner());
+  e.Remove(&c, &Hearer::Call);  // nothing live is c: nothing else goes
+  g_calls.clear();
+  e.Raise();
+  EXPECT_EQ(g_calls, (V{"A", "D"}));
+  EXPECT_EQ(e.Count(), 2u);
+}
+
+// One listener destroying a later listener's owner during a raise: the later one is not called.
+TEST_F(OwnedEvents, OwnerDestroyedEarlierInTheRaiseIsNotCalled) {
+  NoneEvent e;
+  Hearer& b = Make("B");
+  Hearer& a = Make("A");
+  e.Add(NoneEvent::ListenerType::Keyed(&a, 0, [&] {
+    g_calls.push_back("A");
+    scene().Destroy(b.Owner());
+  }));
+  e.Add(&b, &Hearer::Call);
+  e.Raise();
+  e.Raise();
+  EXPECT_EQ(g_calls, (V{"A", "A"}));
+}
+
+// A subscription ends its listener when it goes out of scope, even inside a raise.
+TEST_F(OwnedEvents, SubscriptionEndsItsListenerWithItsScope) {
+  NoneEvent e;
+  std::optional<engine::Subscription> first;
+  first = e.Subscribe([&] { g_calls.push_back("first"); });
+  engine::Subscription second = e.Subscribe([&] {
+    g_calls.push_back("second");
+    first.reset();
+  });
+  engine::Subscription third = e.Subscribe([&] { g_calls.push_back("third"); });
+  e.Raise();
+  e.Raise();
+  EXPECT_EQ(g_calls, (V{"first", "second", "third", "second", "third"}));
+  engine::Subscription moved = std::move(third);
+  EXPECT_FALSE(third.Active());
+  moved.Cancel();
+  g_calls.clear();
+  e.Raise();
+  EXPECT_EQ(g_calls, (V{"second"}));
+  EXPECT_EQ(e.Count(), 1u);
+  {
+    NoneEvent gone;
+    engine::Subscription outlives = gone.Subscribe([] {});
+  }  // the event goes first: the handle's end is harmless
+}
+
+// The ordered channels drop the entries of destroyed owners too.
+TEST_F(OwnedEvents, ReorderedChannelSkipsAndDropsDeadOwners) {
+  NoneEvent_Reordered ch;
+  Hearer& a = Make("A");
+  Hearer& b = Make("B");
+  ch.AddListener(NoneEvent::ListenerType::Of(&b, &Hearer::Call), 3);
+  ch.AddListener(NoneEvent::ListenerType::Of(&a, &Hearer::Call), 1);
+  scene().Destroy(a.Owner());
+  ch.Emit();
+  EXPECT_EQ(g_calls, (V{"B"}));
+  Hearer& c = Make("C");
+  ch.AddListener(NoneEvent::ListenerType::Of(&c, &Hearer::Call), 0);
+  g_calls.clear();
+  ch.Emit();
+  EXPECT_EQ(g_calls, (V{"C", "B"}));
 }

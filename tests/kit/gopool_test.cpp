@@ -30,6 +30,15 @@ struct Shell : GOPoolUnit {
 };
 TS_REGISTER_COMPONENT(Shell) {}
 
+// A unit with settings and a reference into its own tree: copies are full copies.
+struct Dart : GOPoolUnit {
+  float Speed = 1.0f;
+  engine::Ref<engine::SceneObject> Tip;
+};
+TS_REGISTER_COMPONENT(Dart) {
+  type.Field("Speed", &Dart::Speed).Field("Tip", &Dart::Tip);
+}
+
 class GOPoolTest : public testing_support::EngineTest {
  protected:
   GOPoolTest() { Shell::calls.clear(); }
@@ -126,6 +135,23 @@ TEST_F(GOPoolTest, AUnitDestroyedElsewhereIsSkipped) {
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(s->Alive());
   EXPECT_EQ(pool.Pop(), nullptr);
+}
+
+TEST_F(GOPoolTest, CopiesCarryFieldValuesAndPointIntoThemselves) {
+  SceneObject& t = Make("Dart");
+  SceneObject& tip = Make("Tip", &t);
+  Dart& d = t.AddComponent<Dart>();
+  d.Speed = 12;
+  d.Tip = Ref<SceneObject>(&tip);
+  GOPool<Dart> pool(&t, 2, nullptr);
+  Dart* a = pool.Pop();
+  Dart* b = pool.Pop();
+  ASSERT_TRUE(a && b);
+  for (Dart* x : {a, b}) {
+    EXPECT_NE(x, &d);
+    EXPECT_EQ(x->Speed, 12.0f);
+    EXPECT_EQ(x->Tip.Get(), x->Owner().Find("Tip"));
+  }
 }
 
 TEST_F(GOPoolTest, BulletIsPushedForwardOnPopAndStoppedOnRecovery) {

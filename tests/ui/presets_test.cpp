@@ -328,6 +328,17 @@ TEST(QoEases, SetEaseLoadsTheNamedCurveOnEveryCall) {
   EXPECT_NEAR(run(0.9f), 0.9f, 0.02f);
   EXPECT_NEAR(run(0.2f), 0.2f, 0.02f);  // the file changed: it was read again
 
+  // On a tween expression in the middle of a chain.
+  tween::KillAll(o);
+  write(0.9f);
+  o.SetPosition(glm::vec3(0.0f));
+  Timeline chain = tween::NewTimeline().Append(
+      QoEaseExtension::SetEase(tween::Height(o, 1.0f, 1.0f), QoEases::Bounce).SetDelay(0.0f));
+  QoEaseExtension::SetEase(tween::NewTimeline(), QoEases::Bounce).Kill();
+  for (int i = 0; i < 51; ++i) eng.RunFrame(0.01, {});
+  EXPECT_NEAR(o.Position().y, 0.9f, 0.05f);
+  EXPECT_TRUE(chain.IsActive());
+
   // Missing or of another type: logged, and the tween keeps its ease (out-quad).
   LogCapture capture;
   fs::remove(dir / "curves" / "Bounce.json");
@@ -367,4 +378,23 @@ TEST_F(PresetTest, UiTweensMoveAnchoredPositionAndAlpha) {
   EXPECT_TRUE(tween::IsTweening(o));
   scene().Destroy(o);  // dies with its element
   RunTo(1.0);
+}
+
+// A UI tween writes into its component: destroying the component (its object stays) kills it.
+TEST_F(PresetTest, UiTweensDieWithTheirComponentWhenTheObjectStays) {
+  auto& im = o.AddComponent<ui::Image>();
+  Tween alpha = ui::tween::Alpha(im, 0.0f, 1.0f);
+  Tween fill = ui::tween::FillAmount(im, 0.0f, 1.0f);
+  SceneObject& other = ui::CreateElement(canvas.Owner(), "Other", {10, 10}).Owner();
+  auto& rt = *other.GetComponent<RectTransform>();
+  Tween moved = ui::tween::AnchoredPosition(rt, {100, 100}, 1.0f);
+  RunTo(0.2);
+  scene().Destroy(im);
+  scene().Destroy(rt);
+  EXPECT_FALSE(alpha.IsActive());
+  EXPECT_FALSE(fill.IsActive());
+  EXPECT_FALSE(moved.IsActive());
+  EXPECT_FALSE(tween::IsTweening(o));
+  RunTo(1.5);  // the components' memory is gone: nothing writes into it
+  EXPECT_TRUE(o.Alive());
 }

@@ -107,6 +107,7 @@ void Setup(Engine& e, const AppOptions&) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Hooks().program = "ui_showcase";
   Hooks().setup.push_back(Setup);
   return RunApp(argc, argv);
 }

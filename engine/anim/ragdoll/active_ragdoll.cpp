@@ -8,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
 
@@ -18,11 +19,14 @@ TS_REGISTER_COMPONENT(ActiveRagdoll) {
       .Field("TotalMass", &ActiveRagdoll::TotalMass)
       .Field("CoreTag", &ActiveRagdoll::CoreTag)
       .Field("BodyLayer", &ActiveRagdoll::BodyLayer)
-      .Field("State", "int", [](ActiveRagdoll& r, const nlohmann::json& j, FieldContext& ctx) {
-        if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 2)
-          return ctx.Problem("expected 0 (alive), 1 (dead) or 2 (frozen)");
-        r.SetState(j.get<int>());
-      });
+      .Field(
+          "State", "int",
+          [](ActiveRagdoll& r, const nlohmann::json& j, FieldContext& ctx) {
+            if (!j.is_number_integer() || j.get<int>() < 0 || j.get<int>() > 2)
+              return ctx.Problem("expected 0 (alive), 1 (dead) or 2 (frozen)");
+            r.SetState(j.get<int>());
+          },
+          [](const ActiveRagdoll& r) -> nlohmann::json { return static_cast<int>(r.State()); });
 }
 
 namespace {
@@ -206,6 +210,13 @@ void ActiveRagdoll::SetState(RagdollState s) {
   state_ = s;
   if (!built_) return;  // Created applies it
   if (before != s) ApplyState();
+  // Just switched on and dead at once (the runner's death): the bodies join the world and take
+  // the animated pose now rather than after the next physics step, so a push given right after
+  // this call acts on the posed bodies and is not overwritten by the snap.
+  if (state_ == RagdollState::Dead && snap_pending_ && IsActiveAndEnabled() && BindBones()) {
+    PhysicsWorld::Of(Owner().GetScene().GetEngine()).Flush();  // the waiting bodies join now
+    if (AllInWorld()) SnapToBones();
+  }
 }
 
 void ActiveRagdoll::ApplyState() {

@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
     else
       args.push_back(argv[i]);
   }
+  Hooks().program = "render_showcase";
   Hooks().setup.push_back(Setup);
   return RunApp(static_cast<int>(args.size()), args.data());
 }

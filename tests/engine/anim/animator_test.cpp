@@ -24,10 +24,23 @@ struct DeathListener : engine::Component {
   void AE_Died() { ++died; }
 };
 
+// Hears the same event and destroys another component of its object.
+struct DeathKiller : engine::Component {
+  engine::Ref<engine::Component> victim;
+  void AE_Died() {
+    if (victim) GetScene().Destroy(*victim);
+    GetScene().Destroy(*this);
+  }
+};
+
 }  // namespace
 
 TS_REGISTER_COMPONENT(DeathListener) {
   type.Method("AE_Died", &DeathListener::AE_Died);
+}
+
+TS_REGISTER_COMPONENT(DeathKiller) {
+  type.Method("AE_Died", &DeathKiller::AE_Died);
 }
 
 namespace {
@@ -348,4 +361,19 @@ TEST(AnimAssetsTest, EveryControllerLoadsAndAnimatesOnlyRigBones) {
       EXPECT_GE(anim::Skeleton::Humanoid().IndexOf(b), 0) << file << " animates " << b;
   }
   EXPECT_GT(count, 0);
+}
+
+// A receiver that destroys itself and a sibling: the walk skips none of the others.
+TEST_F(AnimatorTest, EventReachesEveryReceiverWhenOneDestroysASibling) {
+  auto& killer = body.AddComponent<DeathKiller>();
+  auto& victim = body.AddComponent<DeathListener>();
+  auto& last = body.AddComponent<DeathListener>();
+  killer.victim = &victim;
+  animator->Play("Loop");
+  Frames(1);
+  EXPECT_EQ(listener->died, 1);
+  EXPECT_EQ(last.died, 1);
+  Frames(60);
+  EXPECT_EQ(listener->died, 2);
+  EXPECT_EQ(last.died, 2);
 }

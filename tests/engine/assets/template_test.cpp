@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,44 @@ TEST_F(TemplateTest, CheckRunsNoLifecycleCallAndLeavesNothing) {
   Eng().RunFrame(1.0 / 60, {});
   EXPECT_TRUE(g_calls.empty());
   EXPECT_EQ(Eng().GetScene().ObjectCount(), before);
+}
+
+// A data rule sees the built tree with its fields and references, and its findings name the
+// file and the object; the instance is gone afterwards all the same.
+TEST_F(TemplateTest, RulesReportOnTheBuiltInstanceOfEveryCheck) {
+  engine::TemplateLibrary::AddRule("probe count", [](const SceneObject& root, auto& out) {
+    std::vector<Probe*> probes;
+    root.GetComponentsInChildren(probes, true);
+    for (Probe* p : probes)
+      if (p->Count < 0 || (p->Target && p->Target->Name() == "Head" && p->Label == "bad"))
+        out.push_back({&p->Owner(), "count " + std::to_string(p->Count)});
+  });
+  Write("prefabs/Member.json", kMember);
+  Write("levels/LEVEL1.json", R"({"name": "LEVEL1", "children": [
+    {"template": "Member", "name": "A"},
+    {"template": "Member", "name": "B", "components": {"Probe": {"Count": -2}}},
+    {"name": "C", "active": false, "components": {"Probe": {"Count": -1}}},
+    {"template": "Member", "name": "D", "components": {"Probe": {"Label": "bad"}}}]})");
+  const size_t before = Eng().GetScene().ObjectCount();
+  auto problems = Lib().Check(*Lib().Find("LEVEL1"));
+  std::vector<std::string> texts;
+  for (auto& p : problems) texts.push_back(p.Text());
+  EXPECT_EQ(texts, (std::vector<std::string>{R"(levels/LEVEL1.json: object "LEVEL1/B": count -2)",
+                                             R"(levels/LEVEL1.json: object "LEVEL1/C": count -1)",
+                                             R"(levels/LEVEL1.json: object "LEVEL1/D": count 0)"}));
+  EXPECT_TRUE(Lib().Check(*Lib().Find("Member")).empty());
+  EXPECT_EQ(Eng().GetScene().ObjectCount(), before);
+  EXPECT_TRUE(g_calls.empty());
+  engine::TemplateLibrary::AddRule("probe count", nullptr);
+  EXPECT_TRUE(Lib().Check(*Lib().Find("LEVEL1")).empty());
+  // A rule that fails is one more problem; the check goes on and still leaves nothing.
+  engine::TemplateLibrary::AddRule(
+      "boom", [](const SceneObject&, auto&) -> void { throw std::runtime_error("no crowd here"); });
+  problems = Lib().Check(*Lib().Find("LEVEL1"));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].Text(), R"(levels/LEVEL1.json: $: rule "boom" failed: no crowd here)");
+  EXPECT_EQ(Eng().GetScene().ObjectCount(), before);
+  engine::TemplateLibrary::AddRule("boom", nullptr);
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ TEST(InputScript, MalformedLinesNameTheLine) {
       {"-1 up", "s.txt:1: expected a frame number, got '-1'"},
       {"4", "s.txt:1: missing event after the frame number"},
       {"4 key", "s.txt:1: 'key' takes 1 argument(s)"},
+      // Frames are bounded, so a tap's release frame (one later) cannot overflow.
+      {"9223372036854775807 tap 1 2",
+       "s.txt:1: frame 9223372036854775807 is out of range (0..1000000000)"},
+      {"1000000001 up", "s.txt:1: frame 1000000001 is out of range (0..1000000000)"},
+      {"99999999999999999999 up", "s.txt:1: expected a frame number, got '99999999999999999999'"},
   };
   for (auto& c : cases) {
     try {
@@ -48,6 +53,12 @@ TEST(InputScript, MalformedLinesNameTheLine) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+TEST(InputScript, TapAtTheLastFrameReleasesOneLater) {
+  InputScript s = InputScript::Parse("1000000000 tap 1 2", "s.txt");
+  ASSERT_EQ(s.events.size(), 2u);
+  EXPECT_EQ(s.events[1].frame, InputScript::kMaxFrame + 1);
 }
 
 TEST(InputState, DownUpHeldAndPositionPerFrame) {

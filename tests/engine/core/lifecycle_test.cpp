@@ -267,3 +267,117 @@ TEST_F(Lifecycle, ErrorInACallIsLoggedAndTheFrameGoesOn) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "boom"));
   EXPECT_EQ(Take(), (V{"a.Frame", "b.Frame", "a.AfterFrame", "b.AfterFrame"}));
 }
+
+// The public walk: a handler that destroys a sibling and adds another skips no live component,
+// visits none that is dead, and reaches the one added meanwhile.
+TEST_F(Lifecycle, PublicComponentWalkSurvivesHandlersChangingTheObject) {
+  SceneObject& o = Make("o");
+  auto& a = o.AddComponent<Idle>();
+  auto& b = o.AddComponent<Idle>();
+  auto& c = o.AddComponent<Idle>();
+  std::vector<Component*> seen;
+  o.ForEachComponent([&](Component& comp) {
+    seen.push_back(&comp);
+    if (&comp == &a) {
+      scene().Destroy(a);  // itself: the walk goes on with b
+      scene().Destroy(c);  // a later sibling: never visited
+      o.AddComponent<Idle>();
+    }
+  });
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], &a);
+  EXPECT_EQ(seen[1], &b);
+  EXPECT_EQ(seen[2], o.Components().back().get());
+}
+
+// Adds a component to its own object from Destroyed.
+class AddsOnDestroy : public Component {
+ protected:
+  void Destroyed() override { Owner().AddComponent<Recorder>("late"); }
+};
+
+// A component added to an object that is being (or has been) destroyed this frame is refused:
+// no lifecycle call, its ref is dead, and the frames after run cleanly.
+TEST_F(Lifecycle, AddingAComponentToADestroyedObjectIsRefused) {
+  LogCapture log;
+  SceneObject& o = Make("o");
+  o.AddComponent<AddsOnDestroy>();
+  SceneObject& p = Make("p");
+  scene().Destroy(o);
+  scene().Destroy(p);
+  Ref<Component> late(&p.AddComponent<Recorder>("after"));
+  EXPECT_FALSE(late);
+  EXPECT_EQ(Take(), V{});
+  EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+  EXPECT_TRUE(log.Contains(LogLevel::Error,
+                           "a component cannot be added to \"p\": the object has been destroyed"));
+  Frames(3);
+  EXPECT_EQ(Take(), V{});
+  EXPECT_EQ(scene().FrameListSize(), 0u);
+}
+
+// Makes a child under its own object from Destroyed, as an effect spawner might.
+class SpawnsOnDestroy : public Component {
+ public:
+  Ref<SceneObject> spawned;
+
+ protected:
+  void Destroyed() override {
+    SceneObject& child = GetScene().CreateObject("spark", &Owner());
+    child.AddComponent<Recorder>("spark");
+    spawned = &child;
+  }
+};
+
+// An object made under a parent while the parent is being destroyed goes with the parent instead
+// of outliving it with a freed parent.
+TEST_F(Lifecycle, ObjectCreatedUnderAParentBeingDestroyedIsDestroyedWithIt) {
+  LogCapture log;
+  SceneObject& root = Make("root");
+  SceneObject& o = Make("o", &root);
+  auto& spawner = o.AddComponent<SpawnsOnDestroy>();
+  const size_t before = scene().ObjectCount();
+  scene().Destroy(root);
+  EXPECT_FALSE(spawner.spawned);
+  EXPECT_NE(spawner.spawned.Raw(), nullptr);
+  EXPECT_EQ(scene().ObjectCount(), before - 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error,
+                           "\"spark\" is created under \"o\" while that is destroyed: it is "
+                           "destroyed with it"));
+  EXPECT_EQ(Take(), V{});  // the refused component got no lifecycle call
+  Frames(2);
+  EXPECT_TRUE(scene().Roots().empty());
+  // Re-parenting under an object being destroyed is refused the same way.
+  SceneObject& keep = Make("keep");
+  SceneObject& gone = Make("gone");
+  scene().Destroy(gone);
+  keep.SetParent(&gone);
+  EXPECT_EQ(keep.Parent(), nullptr);
+}
+
+// Throws something that is not a std::exception from its frame call.
+class ThrowsInt : public Component {
+ public:
+  int frames = 0;
+
+ protected:
+  void Frame() override {
+    ++frames;
+    throw 42;
+  }
+};
+
+// The guarded boundary catches anything thrown: the frame goes on and the next frames run.
+TEST_F(Lifecycle, ErrorsThatAreNotStdExceptionsAreCaughtAtTheBoundary) {
+  LogCapture log;
+  SceneObject& o = Make("o");
+  auto& t = o.AddComponent<ThrowsInt>();
+  o.AddComponent<Recorder>("after");
+  Take();
+  Frames(2);
+  EXPECT_EQ(t.frames, 2);
+  EXPECT_EQ(Take(), (V{"after.FirstFrame", "after.Frame", "after.AfterFrame", "after.Frame",
+                       "after.AfterFrame"}));
+  EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "an error that is not a std::exception was thrown"));
+}

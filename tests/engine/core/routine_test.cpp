@@ -120,3 +120,39 @@ TEST_F(Routines, DelayedCallsRunEarliestFirst) {
   Frames(1, 0.1);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
+
+namespace {
+// The documented forms, each awaitable built inside the co_await expression. The condition
+// captures more than a std::function keeps in place, so it lives on the heap, where a second
+// destruction of the awaitable shows.
+Routine WaitForGate(const bool* open, std::vector<std::string>* log) {
+  const int* a = nullptr;
+  const int* b = nullptr;
+  co_await WaitUntil{[open, a, b] { return *open && a == b; }};
+  log->push_back("open");
+  co_await WaitSeconds{0.1f};
+  co_await WaitRealSeconds{0.1f};
+  co_await NextFrame{};
+  co_await WaitPhysicsStep{};
+  // A condition that owns something is built first and awaited by name.
+  const std::string name = "a gate with a name too long for any small buffer";
+  auto named = [name, open] { return !name.empty() && *open; };
+  co_await WaitUntil{named};
+  log->push_back("done");
+}
+}  // namespace
+
+TEST_F(Routines, AwaitablesBuiltInsideTheCoAwaitExpression) {
+  auto& h = Make("h").AddComponent<Host>();
+  bool open = false;
+  std::vector<std::string> log;
+  h.StartRoutine(WaitForGate(&open, &log));
+  Frames(3);
+  EXPECT_TRUE(log.empty());
+  open = true;
+  Frames(1);
+  EXPECT_EQ(log, std::vector<std::string>{"open"});
+  Frames(30);
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "done"}));
+  EXPECT_EQ(eng.GetScheduler().RoutineCount(), 0u);
+}

@@ -584,3 +584,176 @@ TEST_F(PhysicsTest, BadTemplateFieldsAreReportedAndLeaveTheSettingAlone) {
 }
 
 }  // namespace
+
+// A fast runner passes a thin piece across its path between two steps. Whatever the phase of
+// its steps against the piece, it must enter once (and, for a trigger pair, leave once after).
+TEST_F(PhysicsTest, FastRunnerEntersEveryThinPieceOnceWhateverThePhase) {
+  struct Case {
+    const char* name;
+    bool piece_trigger;       // a thin trigger (else a thin solid) across the path
+    bool runner_trigger;      // the runner's capsule is a trigger riding on its body (else solid)
+    bool off_centre = false;  // the capsule sits off the body's origin (a compound shape)
+  } cases[] = {{"solid runner, thin trigger", true, false},
+               {"solid runner, thin solid", false, false},
+               {"trigger runner, thin solid", false, true},
+               {"trigger runner, thin trigger", true, true},
+               {"off-centre solid runner, thin solid", false, false, true}};
+  constexpr int kPhases = 48;
+  for (const Case& k : cases)
+    for (float speed : {20.0f, 40.0f, 60.0f}) {
+      SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(speed));
+      const float d = speed * 0.02f;
+      int missed = 0, doubled = 0;
+      for (int phase = 0; phase < kPhases; ++phase) {
+        log.clear();
+        SceneObject& piece = Make("Piece");
+        piece.SetPosition({0, 1, 0});
+        auto& box = piece.AddComponent<BoxCollider>();
+        box.SetSize({3, 2, 0.1f});
+        box.SetTrigger(k.piece_trigger);
+        Watch(piece);
+        SceneObject& runner = Make("Runner");
+        runner.AddComponent<RigidBody>().SetKinematic(true);
+        auto& cap = runner.AddComponent<CapsuleCollider>();
+        cap.SetRadius(0.3f);
+        cap.SetHeight(1.8f);
+        cap.SetTrigger(k.runner_trigger);
+        if (k.off_centre) cap.SetCenter({0, 0.1f, 0});
+        Watch(runner);
+        const float z0 = -3.0f + d * static_cast<float>(phase) / kPhases;
+        for (int i = 0; z0 + d * static_cast<float>(i) < 3.0f; ++i) {
+          runner.SetPosition({0, 0.9f, z0 + d * static_cast<float>(i)});
+          Step();
+        }
+        const Strings got = Of("Piece");
+        const bool trig = k.piece_trigger || k.runner_trigger;
+        const Strings want =
+            trig ? Strings{"Piece enter:Runner", "Piece exit:Runner"} : Strings{"Piece hit:Runner"};
+        if (got.empty()) ++missed;
+        if (got.size() > want.size()) ++doubled;
+        if (!got.empty()) {
+          EXPECT_EQ(got, want) << "phase " << phase;
+        }
+        // The runner hears the same story.
+        const Strings runner_want =
+            trig ? Strings{"Runner enter:Piece", "Runner exit:Piece"} : Strings{"Runner hit:Piece"};
+        if (!got.empty()) {
+          EXPECT_EQ(Of("Runner"), runner_want) << "phase " << phase;
+        }
+        // A solid pair's contact: on the piece's near face, its normal against the move.
+        const auto& hits = runner.GetComponent<Recorder>()->contacts;
+        if (!hits.empty()) {
+          EXPECT_LT(hits[0].normal.z, -0.5f) << "phase " << phase;
+          EXPECT_NEAR(hits[0].point.z, 0.0f, 0.35f) << "phase " << phase;
+        }
+        scene().Destroy(piece);
+        scene().Destroy(runner);
+      }
+      EXPECT_EQ(missed, 0) << "passed unseen from " << missed << " of " << kPhases << " phases";
+      EXPECT_EQ(doubled, 0);
+    }
+}
+
+// A move farther than a teleport's length sweeps nothing: a pooled piece put back far ahead
+// does not hit what lies between.
+TEST_F(PhysicsTest, TeleportSweepsNothingBetween) {
+  SceneObject& wall = Make("Wall");
+  wall.AddComponent<BoxCollider>().SetSize({3, 3, 0.1f});
+  Watch(wall);
+  SceneObject& runner = Runner({0, 0, -20});
+  Step();
+  runner.SetPosition({0, 0, 20});
+  Step(2);
+  EXPECT_TRUE(log.empty());
+}
+
+// A trigger without a body, moved by game code, sees the bodies it passes even when they sleep,
+// slowly (it stops inside) or fast (it passes in one step); the sleeper is not woken by it.
+TEST_F(PhysicsTest, MovedBodilessTriggerSeesSleepingBodies) {
+  Floor();
+  SceneObject& ball = Ball("Ball", {0, 0.5f, 0});
+  auto& body = *ball.GetComponent<RigidBody>();
+  for (int i = 0; i < 400 && !body.IsSleeping(); ++i) Step();
+  ASSERT_TRUE(body.IsSleeping());
+  for (float speed : {8.0f, 40.0f}) {
+    SCOPED_TRACE(speed);
+    log.clear();
+    SceneObject& trig = Make("Trigger");
+    trig.SetPosition({0, 0.5f, -3});
+    trig.AddComponent<BoxCollider>().SetSize({1, 1, 0.2f});
+    trig.GetComponent<BoxCollider>()->SetTrigger(true);
+    Watch(trig);
+    Step();
+    if (speed < 10.0f) {  // stops inside the ball for a while: no exit until it moves on
+      while (trig.Position().z < 0.0f) {
+        trig.Translate({0, 0, speed * 0.02f});
+        Step();
+      }
+      Step(20);
+      EXPECT_EQ(Of("Trigger"), Strings{"Trigger enter:Ball"});
+    }
+    while (trig.Position().z < 3.0f) {
+      trig.Translate({0, 0, speed * 0.02f});
+      Step();
+    }
+    Step();
+    EXPECT_EQ(Of("Trigger"), (Strings{"Trigger enter:Ball", "Trigger exit:Ball"}));
+    EXPECT_EQ(Of("Ball"), (Strings{"Ball enter:Trigger", "Ball exit:Trigger"}));
+    EXPECT_TRUE(body.IsSleeping());
+    scene().Destroy(trig);
+  }
+}
+
+// Destroys a component of its object when it hears a trigger entry.
+struct EntryKiller : Component {
+  Ref<Component> victim;  // null: itself
+  void TriggerEntered(Collider&) override {
+    GetScene().Destroy(victim ? *victim.Get() : *static_cast<Component*>(this));
+  }
+};
+
+// A handler that destroys itself or a sibling makes the contact skip none of the others.
+TEST_F(PhysicsTest, ContactReachesEverySiblingOfAComponentDestroyedByItsHandler) {
+  for (bool kill_self : {true, false}) {
+    SCOPED_TRACE(kill_self ? "kills itself" : "kills the one after it");
+    log.clear();
+    SceneObject& wall = Make("Wall");
+    wall.AddComponent<BoxCollider>();
+    auto& killer = wall.AddComponent<EntryKiller>();
+    Recorder& b = Watch(wall);
+    Recorder& c = Watch(wall);
+    if (!kill_self) killer.victim = &b;
+    SceneObject& runner = Runner({0, 0, 0});
+    Step();
+    // b and c hear it, or only c when b was the one destroyed.
+    EXPECT_EQ(Of("Wall"), kill_self ? (Strings{"Wall enter:Runner", "Wall enter:Runner"})
+                                    : Strings{"Wall enter:Runner"});
+    (void)c;
+    scene().Destroy(wall);
+    scene().Destroy(runner);
+    Step();
+  }
+}
+
+// A fast box sliding along a floor it just touches passes through nothing: a sweep that only
+// grazes a surface is no entry (the solid box keeps its one contact).
+TEST_F(PhysicsTest, FastBoxGrazingTheFloorEntersNothingNew) {
+  for (bool trigger : {true, false}) {
+    SCOPED_TRACE(trigger ? "trigger" : "solid");
+    log.clear();
+    SceneObject& floor = Floor();
+    SceneObject& r = Make("Runner");
+    r.AddComponent<RigidBody>().SetKinematic(true);
+    auto& b = r.AddComponent<BoxCollider>();
+    b.SetSize({0.5f, 0.5f, 0.5f});
+    b.SetTrigger(trigger);
+    for (int i = 0; i < 30; ++i) {  // 40 units per second
+      r.SetPosition({0, 0.25f, -10.0f + 0.8f * static_cast<float>(i)});
+      Step();
+    }
+    EXPECT_EQ(Of("Floor"), trigger ? Strings{} : Strings{"Floor hit:Runner"});
+    scene().Destroy(floor);
+    scene().Destroy(r);
+    Step();
+  }
+}

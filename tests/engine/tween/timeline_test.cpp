@@ -272,3 +272,32 @@ TEST_F(TimelineTest, MisuseIsRefusedWithAWarning) {
 }
 
 }  // namespace
+
+// A yoyo timeline's end-of-cycle callback and its last step's completion run once per forward
+// pass, whether or not a frame lands exactly on the turn.
+TEST_F(TimelineTest, YoyoRunsEndCallbacksOncePerForwardPassAtAnyFrameRate) {
+  struct Case {
+    float length;
+    double dt;
+    int cycles;
+  };
+  const Case cases[] = {
+      {1.0f, 0.125, 8},         // frames land on every turn
+      {1.0f, 0.13, 8},          // frames never land on a turn
+      {1.7f, 1.0 / 60.0, 300},  // the turn lands on a frame through rounding
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " s at dt " << c.dt);
+    int callbacks = 0, completions = 0;
+    Timeline t = tween::NewTimeline()
+                     .Append(X(2.0f, c.length).OnComplete([&] { ++completions; }))
+                     .AppendCallback([&] { ++callbacks; })
+                     .SetLoops(c.cycles, LoopType::Yoyo);
+    bool done = false;
+    t.OnComplete([&] { done = true; });
+    for (int i = 0; i < 100000 && !done; ++i) Frames(1, c.dt);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(callbacks, c.cycles / 2);
+    EXPECT_EQ(completions, c.cycles / 2);
+  }
+}

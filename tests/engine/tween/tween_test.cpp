@@ -403,3 +403,16 @@ TEST_F(TweenTest, TurnComposesWithAnotherRotationWriter) {
 }
 
 }  // namespace
+
+// At progress 1 the value is exactly the end value, whatever the rounding of start + change.
+TEST_F(TweenTest, EndValueIsExactlyTheTarget) {
+  SceneObject& o = Make("o");
+  o.SetLocalScale(glm::vec3(1.3f));
+  engine::tween::LocalScale(o, 0.1f, 0.5f);
+  float v = 1.3f;
+  engine::tween::Value<float>([&] { return v; }, [&](float x) { v = x; }, 0.1f, 0.5f)
+      .SetEase(Ease::InOutQuad);
+  Frames(40);
+  EXPECT_EQ(o.LocalScale(), glm::vec3(0.1f));
+  EXPECT_EQ(v, 0.1f);
+}

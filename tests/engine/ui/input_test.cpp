@@ -48,6 +48,14 @@ class Modifier : public MeshModifier {
   }
 };
 
+// Destroys another component of its element (once) while it rewrites the mesh.
+class KillingModifier : public MeshModifier {
+ public:
+  Ref<Component> victim;
+  void ModifyMesh(VertexList&) override {
+    if (victim) GetScene().Destroy(*victim);
+  }
+};
 }  // namespace
 
 TEST_F(UiInputTest, ListenersRunInOrderAddedAndCanBeRemoved) {
@@ -230,4 +238,17 @@ TEST_F(UiInputTest, ModifiersRewriteEveryRebuildAndOnlyWhileEnabled) {
   const ScreenDrawList& dl = eng.GetSystem<UiSystem>().BuildDrawList();
   ASSERT_EQ(dl.vertices.size(), 4u);
   EXPECT_NEAR(dl.vertices[0].position.x, Px({990, 0}).x, 1e-3);
+}
+
+// A modifier that destroys a sibling modifier during a rebuild: the walk skips no other one.
+TEST_F(UiInputTest, AModifierDestroyingASiblingSkipsNoOther) {
+  RectTransform& rt = CreateElement(canvas.Owner(), "Img", {10, 10});
+  Image& im = rt.Owner().AddComponent<Image>();
+  auto& killer = rt.Owner().AddComponent<KillingModifier>();
+  killer.victim = &rt.Owner().AddComponent<Modifier>();
+  Modifier& last = rt.Owner().AddComponent<Modifier>();
+  UIVertex v;
+  im.Geometry().Read(0, v);
+  EXPECT_EQ(last.calls, 1);
+  EXPECT_EQ(v.position.x, 995.0f);  // the victim never wrote, the last one did
 }

@@ -1,5 +1,7 @@
 // Canvas fitting, rectangle layout, images and text geometry.
 #include <cmath>
+#include <fstream>
+#include "engine/assets/template.h"
 
 #include "engine/render/overlay_internal.h"
 #include "engine/ui/ui.h"
@@ -231,4 +233,28 @@ TEST_F(UiLayoutTest, SlicedImagesKeepTheirCornersAtAnySize) {
   const PixelImage* tex = im.Texture();
   EXPECT_EQ(tex->pixels[3], 0);
   EXPECT_EQ(tex->pixels[(32 * 64 + 32) * 4 + 3], 255);
+}
+
+TEST_F(UiLayoutTest, ATemplateImageWithACornerIsRoundAtItsSize) {
+  const std::string path = ::testing::TempDir() + "/round_button.json";
+  std::ofstream(path) << R"({ "name": "Round", "components": {
+      "RectTransform": { "Size": [120, 120] },
+      "Image": { "Corner": 60 } },
+    "children": [ { "name": "Bad", "components": { "Image": { "Corner": -1 } } } ] })";
+  TemplateLibrary& lib = TemplateLibrary::Of(eng);
+  const Template* t = lib.LoadFile(path);
+  ASSERT_NE(t, nullptr);
+  SceneObject* o = lib.Instantiate(*t, &root());
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(lib.LastProblems().size(), 1u);
+  EXPECT_NE(lib.LastProblems()[0].Text().find("Corner: expected a float >= 0"), std::string::npos)
+      << lib.LastProblems()[0].Text();
+  Image* im = o->GetComponent<Image>();
+  ASSERT_NE(im->Texture(), nullptr);
+  const VertexList& vh = im->Geometry();
+  ASSERT_EQ(vh.Count(), 9u * 4u);  // nine slices: the corners meet in the middle
+  UIVertex corner_tr;
+  vh.Read(0 * 4 + 2, corner_tr);
+  EXPECT_EQ(glm::vec2(corner_tr.position), glm::vec2(0, 0));
+  EXPECT_EQ(o->Find("Bad")->GetComponent<Image>()->Texture(), nullptr);
 }

@@ -227,3 +227,17 @@ TEST_F(RagdollTest, HitFlyEndsInACollapseThroughTheDeathEvent) {
   EXPECT_LT(BodyObject(rig::Hips).Position().y, 0.5f);
   ExpectNear(Bone("Hips")->Position(), BodyObject(rig::Hips).Position(), 1e-4f);
 }
+
+// The example of docs/anim.md: switched on, set dead and pushed in one go (as the runner dies),
+// the push counts: the chest flies forward instead of moving a few centimetres.
+TEST_F(RagdollTest, PushRightAfterSwitchingOnAndDyingCounts) {
+  pm->SetActive(false);
+  Frames(2);
+  pm->SetActive(true);
+  ragdoll->SetState(RagdollState::Dead);
+  const float z0 = BodyObject(rig::Chest).Position().z;
+  ragdoll->Chest()->AddForce({0, 0, 6000});
+  Frames(30);
+  EXPECT_GT(BodyObject(rig::Chest).Position().z - z0, 0.5f);
+  EXPECT_GT(BodyObject(rig::Hips).Position().z, 0.3f);
+}

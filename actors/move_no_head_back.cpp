@@ -1,0 +1,142 @@
+#include "actors/move_no_head_back.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/core/engine.h"
+#include "engine/core/fields.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/trail.h"
+#include "levelflow/game_state.h"
+
+namespace {
+float FrameTime() {
+  return engine::Engine::Current().GetClock().DeltaTime();
+}
+bool InRun() {
+  return GameManager::GameState == GameState::Normal;
+}
+}  // namespace
+
+const char* ActorStatusName(ActorStatus s) {
+  switch (s) {
+    case ActorStatus::Idle:
+      return "Idle";
+    case ActorStatus::Run:
+      return "Run";
+    case ActorStatus::Dead:
+      return "Dead";
+    case ActorStatus::Win:
+      return "Win";
+  }
+  return "";
+}
+
+void Move_NoHeadBack::Created() {
+  QoInput::E_OnMouseDown.Add(this, &Move_NoHeadBack::OnBeginMove);
+  QoInput::E_OnMouse.Add(this, &Move_NoHeadBack::Moving);
+  QoInput::E_OnMouseUp.Add(this, &Move_NoHeadBack::OnEndMove);
+  speed = 0.0f;
+  SetStatus(ActorStatus::Idle);
+}
+
+void Move_NoHeadBack::Destroyed() {
+  QoInput::E_OnMouseDown.Remove(this, &Move_NoHeadBack::OnBeginMove);
+  QoInput::E_OnMouse.Remove(this, &Move_NoHeadBack::Moving);
+  QoInput::E_OnMouseUp.Remove(this, &Move_NoHeadBack::OnEndMove);
+}
+
+void Move_NoHeadBack::SetStatus(ActorStatus s) {
+  status = s;
+  if (!Anim)
+    Anim = engine::Ref<engine::Animator>(Owner().GetComponentInChildren<engine::Animator>(true));
+  if (Anim) Anim->SetBool("IsRun", s == ActorStatus::Run);
+}
+
+engine::RigidBody* Move_NoHeadBack::Chest() {
+  if (!ChestRagdoll && ActorPM) ChestRagdoll = engine::Ref<engine::RigidBody>(ActorPM->Chest());
+  return ChestRagdoll.Get();
+}
+
+void Move_NoHeadBack::Frame() {
+  if (!InRun()) return;
+  engine::SceneObject& o = Owner();
+  const float dt = FrameTime();
+  // Forward along world +Z, whatever the runner's yaw.
+  o.Translate(glm::vec3(0.0f, 0.0f, 1.0f) * dt * speed * 2.0f);
+
+  // Back toward straight ahead: first into the band 330..0..30 degrees, then 10 % of the way.
+  auto yaw = [&o] { return o.EulerAngles().y; };
+  auto set_yaw = [&o](float y) { o.SetEulerAngles(glm::vec3(0.0f, y, 0.0f)); };
+  if (float y = yaw(); y > 30.0f && y < 180.0f) set_yaw(30.0f);
+  if (float y = yaw(); y > 180.0f && y < 330.0f) set_yaw(330.0f);
+  if (float y = yaw(); y > 0.0f && y <= 180.0f) set_yaw(y + (0.0f - y) * 0.1f);
+  if (float y = yaw(); y > 180.0f && y < 360.0f) set_yaw(y + (360.0f - y) * 0.1f);
+
+  if (Anim) {
+    const float s = Anim->Speed();
+    Anim->SetSpeed(s + (1.0f - s) * 0.03f);
+  }
+}
+
+void Move_NoHeadBack::AfterFrame() {
+  if (!InRun()) return;
+  PublicDATA* data = PublicDATA::Instance();
+  if (!data) return;
+  engine::SceneObject& o = Owner();
+  const glm::vec3 p = o.Position();
+  const float x = std::max(data->LeftBoard, std::min(p.x, data->RightBoard));
+  float z = p.z;
+  if (BackLine) z = std::max(z, BackLine->Position().z);
+  o.SetPosition(glm::vec3(x, 0.0f, z));
+}
+
+void Move_NoHeadBack::OnBeginMove(C_InputData&) {
+  if (auto* body = Owner().GetComponent<engine::RigidBody>()) body->SetKinematic(true);
+}
+
+void Move_NoHeadBack::Moving(C_InputData& _Data) {
+  PublicDATA* data = PublicDATA::Instance();
+  if (!data) return;
+  engine::SceneObject& o = Owner();
+  const float dt = FrameTime();
+  const glm::vec2 d = _Data.DeltaPos;
+  const int width = engine::Engine::Current().GetInput().ScreenWidth();
+  glm::vec2 v = d * 750.0f / static_cast<float>(width > 0 ? width : 1) * data->MoveRadio;
+  for (int axis = 0; axis < 2; ++axis)
+    if (std::abs(v[axis]) > data->MaxMoveSpeed)
+      v[axis] = std::copysign(data->MaxMoveSpeed, v[axis]);
+  o.Translate(glm::vec3(v.x, 0.0f, v.y) * dt);
+
+  const float d2 = glm::dot(d, d);
+  if (Anim) Anim->SetSpeed(std::min(2.0f * d2 + 1.0f, data->MaxAnimatorSpeed));
+  o.SetEulerAngles(glm::vec3(0.0f, o.EulerAngles().y + d.x * dt * 10.0f, 0.0f));
+  if (TE) TE->SetEmitting(d2 > data->MinFXSpeed);
+  HitSpeed = d2;
+}
+
+void Move_NoHeadBack::OnEndMove(C_InputData&) {
+  if (auto* body = Owner().GetComponent<engine::RigidBody>()) body->SetKinematic(false);
+  if (TE) TE->SetEmitting(false);
+}
+
+struct Move_NoHeadBackFields {
+  static void Register(engine::TypeBuilder<Move_NoHeadBack>& type) {
+    type.Field("TE", &Move_NoHeadBack::TE)
+        .Field("BackLine", &Move_NoHeadBack::BackLine)
+        .Field("ChestRagdoll", &Move_NoHeadBack::ChestRagdoll)
+        .Field("ActorPM", &Move_NoHeadBack::ActorPM)
+        .Field("HitSpeed", &Move_NoHeadBack::HitSpeed)
+        .Field("SavePos", &Move_NoHeadBack::SavePos)
+        .Field("EndPos", &Move_NoHeadBack::EndPos)
+        .Field("Animator", &Move_NoHeadBack::Anim);
+  }
+};
+
+TS_REGISTER_COMPONENT(Move_NoHeadBack) {
+  Move_NoHeadBackFields::Register(type);
+}

@@ -1,0 +1,82 @@
+#include "camera/camera_move.h"
+
+#include <memory>
+
+#include "actors/start_girl.h"
+#include "engine/core/engine.h"
+#include "engine/core/fields.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
+#include "engine/tween/tween.h"
+#include "kit/follower.h"
+#include "kit/update_driver.h"
+#include "levelflow/game_state.h"
+
+void CameraMove::Created() {
+  InitQuaternion = Owner().Rotation();
+  InitPos = Owner().Position();
+}
+
+void CameraMove::CheckSB(std::function<void()> _CB) {
+  engine::SceneObject& cam = Owner();
+  const glm::vec3 goal = GO_SBPos ? GO_SBPos->Position() : cam.Position();
+  engine::tween::Position(cam, goal, 0.7f)
+      .OnUpdate([self = engine::Ref<CameraMove>(this)] {
+        if (self && self->LookAtSB) self->Owner().FaceTowards(self->LookAtSB->Position());
+      })
+      .OnComplete([self = engine::Ref<CameraMove>(this), cb = std::move(_CB)] {
+        if (!self) return;
+        // A level without a start girl reports it and still finishes the shot, so the run
+        // can begin.
+        StartGirl* girl = StartGirl::Instance();
+        if (girl) girl->BeginFall();
+        auto remaining = std::make_shared<float>(1.5f);
+        UpdateDriver::Driver(
+            [remaining] { *remaining -= engine::Engine::Current().GetClock().DeltaTime(); },
+            [remaining] { return *remaining < 0.0f; },
+            [self, cb, girl_ref = engine::Ref<StartGirl>(girl)] {
+              if (!self) return;  // the rig went with its level during the wait
+              self->GoInitPos(cb);
+              if (girl_ref) girl_ref->Owner().SetActive(false);
+            });
+      });
+}
+
+void CameraMove::GoInitPos(std::function<void()> _CB) {
+  engine::SceneObject& cam = Owner();
+  engine::tween::Position(cam, InitPos, 0.5f);
+  engine::tween::Rotation(cam, InitQuaternion, 0.5f)
+      .OnComplete([self = engine::Ref<CameraMove>(this), cb = std::move(_CB)] {
+        if (self && cb) cb();
+      });
+}
+
+void CameraMove::Frame() {
+  engine::SceneObject& cam = Owner();
+  if (GameManager::GameState == GameState::SavingGirl) isLookActor = true;
+  if (isLookActor && ActorLiveTransfrom) cam.FaceTowards(ActorLiveTransfrom->Position());
+  if (GameManager::GameState == GameState::Normal)
+    cam.Translate(glm::vec3(0.0f, 0.0f, 1.0f) * engine::Engine::Current().GetClock().DeltaTime() *
+                  Speed * 2.0f);
+}
+
+void CameraMove::Disabled() {
+  if (follower) {
+    follower->Pause();
+    follower->Kill();
+  }
+}
+
+struct CameraMoveFields {
+  static void Register(engine::TypeBuilder<CameraMove>& type) {
+    type.Field("ActorDieTarget", &CameraMove::ActorDieTarget)
+        .Field("GO_SBPos", &CameraMove::GO_SBPos)
+        .Field("LookAtSB", &CameraMove::LookAtSB)
+        .Field("EndPos", &CameraMove::EndPos)
+        .Field("ActorLiveTransfrom", &CameraMove::ActorLiveTransfrom);
+  }
+};
+
+TS_REGISTER_COMPONENT(CameraMove) {
+  CameraMoveFields::Register(type);
+}

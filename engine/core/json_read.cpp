@@ -1,0 +1,165 @@
+#include "engine/core/json_read.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+std::string LineColumn(std::string_view text, size_t byte) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// The library's words without its "[json.exception...] parse error at ...: " prefix.
+std::string Detail(const std::string& what) {
+  const size_t at = what.find("parse error");
+  const size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
+  if (colon != std::string::npos) return what.substr(colon + 2);
+  const size_t close = what.find("] ");
+  return close == std::string::npos ? what : what.substr(close + 2);
+}
+
+std::string Member(const std::string& base, const std::string& key) {
+  bool plain = !key.empty();
+  for (char c : key)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
+  return plain ? base + "." + key : base + "[\"" + key + "\"]";
+}
+
+// Builds the document like the library's own DOM reader and keeps the path of the value being
+// read, so that an error can name it.
+template <typename J>
+class PathSax {
+ public:
+  explicit PathSax(std::string_view text) : text_(text) {}
+
+  bool null() { return Put(J(nullptr)); }
+  bool boolean(bool v) { return Put(J(v)); }
+  bool number_integer(typename J::number_integer_t v) { return Put(J(v)); }
+  bool number_unsigned(typename J::number_unsigned_t v) { return Put(J(v)); }
+  bool number_float(typename J::number_float_t v, const typename J::string_t&) { return Put(J(v)); }
+  bool string(typename J::string_t& v) { return Put(J(v)); }
+  bool binary(typename J::binary_t& v) { return Put(J::binary(v)); }
+  bool start_object(std::size_t) { return Open(J::object()); }
+  bool key(typename J::string_t& k) {
+    open_.back().key = k;
+    open_.back().has_key = true;
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(J::array()); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t byte, const std::string& token,
+                   const nlohmann::detail::exception& e) {
+    const bool range = dynamic_cast<const nlohmann::detail::out_of_range*>(&e) != nullptr;
+    std::string detail = range ? "the number " + token + " is too large" : Detail(e.what());
+    throw JsonParseError(Path(), LineColumn(text_, byte ? byte - 1 : 0), std::move(detail), range);
+  }
+
+  J root;
+
+ private:
+  struct Open_ {
+    J* node;
+    std::string key;
+    bool has_key = false;
+  };
+
+  J* Place(J v) {
+    if (open_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Open_& top = open_.back();
+    if (top.node->is_array()) {
+      top.node->push_back(std::move(v));
+      return &top.node->back();
+    }
+    J& slot = (*top.node)[top.key];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool Put(J v) {
+    Place(std::move(v));
+    return true;
+  }
+  bool Open(J v) {
+    J* p = Place(std::move(v));
+    open_.push_back({p, {}, false});
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+  std::string Path() const {
+    std::string p = "$";
+    for (size_t i = 0; i < open_.size(); ++i) {
+      const Open_& o = open_[i];
+      // An outer array's last element is the container still open; the innermost array's
+      // next element is the value being read.
+      const bool inner = i + 1 == open_.size();
+      if (o.node->is_array())
+        p += "[" + std::to_string(o.node->size() - (inner ? 0 : 1)) + "]";
+      else if (o.has_key)
+        p = Member(p, o.key);
+    }
+    return p;
+  }
+
+  std::string_view text_;
+  std::vector<Open_> open_;
+};
+
+template <typename J>
+J Parse(std::string_view text) {
+  PathSax<J> sax(text);
+  J::sax_parse(text, &sax);
+  return std::move(sax.root);
+}
+
+template <typename J>
+bool Fits(const J& j) {
+  if (!j.is_number_float()) return true;
+  const double d = j.template get<double>();
+  return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+}  // namespace
+
+JsonParseError::JsonParseError(std::string p, std::string w, std::string d, bool range)
+    : std::runtime_error(range ? p + ": " + d + " (" + w + ")"
+                               : "not valid JSON at " + w + ": " + d),
+      path(std::move(p)),
+      where(std::move(w)),
+      detail(std::move(d)),
+      out_of_range(range) {}
+
+nlohmann::json ParseJson(std::string_view text) {
+  return Parse<nlohmann::json>(text);
+}
+
+nlohmann::ordered_json ParseOrderedJson(std::string_view text) {
+  return Parse<nlohmann::ordered_json>(text);
+}
+
+bool FitsFloat(const nlohmann::json& j) {
+  return Fits(j);
+}
+bool FitsFloat(const nlohmann::ordered_json& j) {
+  return Fits(j);
+}
+
+}  // namespace engine

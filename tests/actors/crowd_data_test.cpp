@@ -1,0 +1,149 @@
+// The shipped levels' crowd and set-piece data, and the checker rules that guard it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "actors/column.h"
+#include "actors/npc_group_trigger.h"
+#include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/physics/physics_world.h"
+#include "tests/actors/crowd_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::SceneObject;
+
+// The checker (tools/check-templates) reports a member whose body and Type disagree, and anything
+// but crowd bodies on the crowd layer; it names the file and the object.
+TEST(CrowdRules, TheCheckerReportsEveryMemberWhoseColoursDisagree) {
+  char tmpl[] = "/tmp/ts_crowd_rules_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  fs::create_directories(dir + "/prefabs");
+  fs::create_directories(dir + "/levels");
+  fs::copy_file(std::string(TS_SOURCE_DIR) + "/assets/prefabs/CrowdMember.json",
+                dir + "/prefabs/CrowdMember.json");
+  std::ofstream(dir + "/levels/LEVEL1.json") << R"({"name": "LEVEL1", "children": [
+    {"name": "Crowd_0", "children": [
+      {"template": "CrowdMember", "name": "NPC_0", "overrides": {"Body": {"components": {
+        "HumanoidBody": {"Material": "Red"}, "Actor_Npc_Ragdoll": {"Type": 2}}}}},
+      {"template": "CrowdMember", "name": "NPC_1", "overrides": {"Body": {"components": {
+        "HumanoidBody": {"Material": "Red"}, "Actor_Npc_Ragdoll": {"Type": 3}}}}},
+      {"template": "CrowdMember", "name": "NPC_2", "overrides": {"Body": {"components": {
+        "HumanoidBody": {"Material": "None"}}}}},
+      {"template": "CrowdMember", "name": "NPC_3", "overrides": {
+        "Body": {"components": {"HumanoidBody": {"Material": "Blue"}, "Actor_Npc_Ragdoll": {"Type": 3}}},
+        "PM": {"components": {"ActiveRagdoll": {"BodyLayer": 15}}}}},
+      {"name": "Stray", "layer": 15, "components": {"SphereCollider": {}}}]}]})";
+  engine::Log::SetConsole(false);
+  {
+    engine::EngineConfig cfg;
+    cfg.assets_dir = dir;
+    engine::Engine eng(cfg);
+    auto& lib = engine::TemplateLibrary::Of(eng);
+    EXPECT_TRUE(lib.Check(*lib.Find("CrowdMember")).empty());
+    std::vector<std::string> texts;
+    for (const auto& p : lib.Check(*lib.Find("LEVEL1"))) texts.push_back(p.Text());
+    EXPECT_EQ(
+        texts,
+        (std::vector<std::string>{
+            R"(levels/LEVEL1.json: object "LEVEL1/Crowd_0/NPC_1/Body": Actor_Npc_Ragdoll.Type is Blue (3) but the body is painted "Red")",
+            R"(levels/LEVEL1.json: object "LEVEL1/Crowd_0/NPC_2/Body": Actor_Npc_Ragdoll.Type is White (1) but the body is painted "None")",
+            R"(levels/LEVEL1.json: object "LEVEL1/Crowd_0/Stray": SphereCollider on the crowd layer (15) without Actor_Npc_Ragdoll: the recolouring wave finds it and passes it over)",
+            R"(levels/LEVEL1.json: object "LEVEL1/Crowd_0/NPC_3/PM": ActiveRagdoll puts its bodies on the crowd layer (15), where the recolouring wave finds them without Actor_Npc_Ragdoll: give it another BodyLayer)"}));
+  }
+  engine::Log::SetConsole(true);
+  fs::remove_all(dir);
+}
+
+class ShippedLevels : public crowd_testing::CrowdStage, public ::testing::WithParamInterface<int> {
+ protected:
+  SceneObject& Level() {
+    SceneObject& root = Make("LevelRoot");
+    return Place("LEVEL" + std::to_string(GetParam()), {0, 0, 0}, &root);
+  }
+};
+
+// Gates carry their colour after an eight-character prefix, which is what the runner reads.
+TEST_P(ShippedLevels, GatesNameTheirColourAfterTheirPrefix) {
+  SceneObject& level = Level();
+  int gates = 0;
+  for (SceneObject* o : level.Find("Obstacles")->Children()) {
+    if (!o->CompareTag("EFDoor")) continue;
+    ++gates;
+    ASSERT_GT(o->Name().size(), 8u) << o->Name();
+    EXPECT_TRUE(NpcTypeFromName(o->Name().substr(8))) << o->Name();
+  }
+  EXPECT_GE(gates, 4);
+}
+
+// Every group wakes from a trigger ahead of its first row and spreads its wave from points among
+// its members; every member is on the crowd layer with its ragdoll off it.
+TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
+  SceneObject& level = Level();
+  int groups = 0;
+  for (SceneObject* g : level.Children()) {
+    if (g->Name().rfind("Crowd_", 0) != 0) continue;
+    ++groups;
+    auto* trigger = g->GetComponent<NPCGroupTrigger>();
+    ASSERT_TRUE(trigger) << g->Name();
+    auto* box = g->GetComponent<engine::BoxCollider>();
+    ASSERT_TRUE(box && box->IsTrigger()) << g->Name();
+    EXPECT_LT(box->Center().z - box->Size().z / 2, -5.0f) << g->Name() << " wakes too late";
+    EXPECT_GE(box->Size().x, 6.0f) << g->Name();
+    ASSERT_FALSE(trigger->VariationsPos.empty()) << g->Name();
+    std::vector<Actor_Npc_Ragdoll*> members;
+    g->GetComponentsInChildren(members, true);
+    EXPECT_GE(members.size(), 10u);
+    for (const auto& p : trigger->VariationsPos) {
+      ASSERT_TRUE(p) << g->Name();
+      float nearest = 1e9f;
+      for (auto* m : members) {
+        glm::vec3 d = m->Owner().Position() - p->Position();
+        d.y = 0;
+        nearest = std::min(nearest, glm::length(d));
+      }
+      EXPECT_LT(nearest, 0.5f) << g->Name() << "/" << p->Name() << " reaches nobody";
+    }
+    for (auto* m : members) {
+      EXPECT_EQ(m->Owner().Layer(), engine::kCrowdLayer);
+      EXPECT_TRUE(m->_NPC_PM);
+      EXPECT_EQ(m->_NPC_PM->BodyLayer, 0);
+    }
+  }
+  EXPECT_GE(groups, 3);
+}
+
+// Pieces fall across the track, and the ground under them holds them.
+TEST_P(ShippedLevels, SetPiecesFallAcrossTheTrackOntoTheGround) {
+  SceneObject& level = Level();
+  ASSERT_TRUE(level.Find("Ground")->GetComponent<engine::BoxCollider>());
+  std::vector<SceneObject*> pieces;
+  for (SceneObject* o : level.Find("SetPieces")->Children()) {
+    const bool right = o->Position().x > 0;
+    if (auto* c = o->GetComponent<Column>()) {
+      EXPECT_EQ(c->IsLeft, right) << o->Name();
+      c->BeginFallDown();
+    } else if (auto* l = o->GetComponent<Lamp>()) {
+      EXPECT_EQ(l->IsLeft, right) << o->Name();
+      ToppleSetPiece(*o, l->TargetRotate, l->IsLeft);
+    } else {
+      ADD_FAILURE() << o->Name() << " is neither a column nor a lamp";
+    }
+    pieces.push_back(o);
+  }
+  Seconds(2.0);
+  for (SceneObject* o : pieces) {
+    // The top of the piece points over the track.
+    const float inward = o->Position().x < 0 ? 1.0f : -1.0f;
+    EXPECT_GT(o->Up().x * inward, 0.9f) << o->Name();
+  }
+  Seconds(4.0);
+  for (SceneObject* o : pieces) EXPECT_GT(o->Position().y, -1.5f) << o->Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevels, ::testing::Values(1, 2, 3));
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "ui/TapToStart.h"
+
+#include "engine/core/fields.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene_object.h"
+#include "engine/platform/log.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/CurrencyUIBase.h"
+#include "ui/Qo_Ui_BgTween.h"
+
+void TapToStart::Created() {
+  instance = engine::Ref<TapToStart>(this);
+  Owner().SetActive(false);
+  if (button)
+    button->OnClick().Add([self = engine::Ref<TapToStart>(this)] {
+      if (self) self->OnTap();
+    });
+}
+
+void TapToStart::CallTapToStart(std::function<void()> _CB) {
+  if (!instance) {
+    engine::Log::Error(qo_ui::kNoInstance);
+    return;
+  }
+  TapToStart& w = *instance.Get();
+  // A pop-out still playing would hide this showing when it ends, and take away the new
+  // callback instead of the old one: end it here.
+  if (w.popOut.IsActive()) {
+    w.popOut.Kill();
+    w.Restore();
+  }
+  Call = std::move(_CB);
+  w.Owner().SetActive(true);
+  if (Call && w.button) callId = w.button->OnClick().Add(Call);
+}
+
+void TapToStart::OnTap() {
+  if (!button) return;
+  button->SetInteractable(false);
+  if (auto* rt = Owner().GetComponent<engine::ui::RectTransform>()) {
+    popOut = Qo_Ui_BgTween::CenterDisappearOut(*rt);
+    popOut.OnComplete([self = engine::Ref<TapToStart>(this)] {
+      if (self) self->Restore();
+    });
+  }
+}
+
+void TapToStart::Restore() {
+  if (!button) return;
+  button->Owner().SetActive(false);
+  button->Owner().SetLocalScale(glm::vec3(1.0f));
+  if (Call && callId) {
+    button->OnClick().Remove(callId);
+    callId = 0;
+  }
+  button->SetInteractable(true);
+}
+
+TS_REGISTER_COMPONENT(TapToStart) {
+  type.Field("button", &TapToStart::button);
+}
