@@ -18,6 +18,7 @@
 #include "engine/platform/log.h"
 #include "engine/ui/canvas.h"
 #include "kit/persistence.h"
+#include "levelflow/game.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 
@@ -51,6 +52,11 @@ class Hostile : public ::testing::Test {
   }
   // The game as the executable starts it: the engine, then the setup hooks (the main scene).
   void Start() {
+    static const bool set_up = [] {
+      game::Setup(engine::Hooks());
+      return true;
+    }();
+    (void)set_up;
     engine::EngineConfig cfg;
     cfg.assets_dir = (dir / "assets").string();
     eng = std::make_unique<engine::Engine>(cfg);
@@ -66,6 +72,16 @@ class Hostile : public ::testing::Test {
     f.pointer.push_back({engine::PointerEvent::Kind::Down, {x, y}});
     f.pointer.push_back({engine::PointerEvent::Kind::Up, {x, y}});
     return f;
+  }
+  // A click on a shown UI element, as a script's "click" makes it: a press, a release next frame.
+  void Click(const char* name) {
+    engine::ScriptPlayer player(
+        engine::InputScript::Parse("0 click " + std::string(name) + "\n", "test"));
+    for (long f = 0; f < 2; ++f, ++frame) {
+      engine::InputFrame in;
+      player.Fill(f, in);
+      eng->RunFrame(1.0 / 60.0, in);
+    }
   }
   static engine::InputFrame Key(const char* name) {
     engine::InputFrame f;
@@ -120,8 +136,11 @@ TEST_F(Hostile, ScreenShrunkToOnePixelAndBackAndATenSecondFrame) {
 
   // A run started, then a frame of ten seconds (the phone slept): physics takes its capped
   // step, tweens and timers jump, and the frames after it run as usual.
-  Run(10, 1.0 / 60.0, Tap(540.0f, 700.0f));
-  Run(1, 10.0);
+  Click("TapToStart");
+  Run(1, 10.0);  // in the opening shot
+  Run(180);
+  ASSERT_EQ(GameManager::GameState, GameState::Normal);
+  Run(1, 10.0);  // in the run
   Run(120);
   Run(1, 10.0);
   Run(60);
