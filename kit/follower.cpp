@@ -1,22 +1,16 @@
 #include "kit/follower.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "engine/core/fields.h"
+#include "engine/core/vector_text.h"
 #include "engine/platform/log.h"
 
 namespace {
 constexpr const char* kKilledStatus = "[FIX]The current follower has been destroyed!";
 constexpr const char* kKilledContinue = "[FIX]The follower has been destroyed!";
 constexpr const char* kLayerTooBig = "layers can not over than 111";
-
-std::string VectorText(const glm::vec3& v) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
-  return buf;
-}
 }  // namespace
 
 // --- Follower ---
@@ -176,7 +170,7 @@ void Follower_v3::ResetDeltaPos() {
   Objects(a, t);
   const glm::vec3 tp = t->Position(), ap = a->Position();
   deltaPos = tp - ap;
-  engine::Log::Error(VectorText(tp) + " " + VectorText(ap));
+  engine::Log::Error(engine::VectorText(tp) + " " + engine::VectorText(ap));
 }
 
 glm::vec3 Follower_v3::ApplyFollowLayer(const glm::vec3& goal, const glm::vec3& actor) const {

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
+#include "engine/core/vector_text.h"
 #include "engine/platform/log.h"
 #include "engine/ui/canvas.h"
 
@@ -113,8 +114,7 @@ void Follower_EasyUse::Pause() {
 
 void Follower_EasyUse::SetLerpRadio(const glm::vec3& v) {
   lerpLayerRadio = v;
-  engine::Log::Info("(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " +
-                    std::to_string(v.z) + ")");
+  engine::Log::Info(engine::VectorText(v));
   if (!follower) return;
   follower->LerpLayerRatio = v;
   follower->SetApproachMode(Follower::ApproachMode::Lerp, 7, 0.1f);

@@ -358,6 +358,23 @@ void DataProcessor::Save() {
 void DataProcessor::Reset() {
   _Data.reset();
   _Path.clear();
+  _Reported.clear();
+}
+
+void DataProcessor::ReportLoadError(const std::exception& e) {
+  const std::string what = e.what();
+  if (what == _Reported) return;
+  _Reported = what;
+  engine::Log::Error(what);
+  if (what == kEmptyRecordMessage) {
+    std::string path;
+    try {
+      path = Path();
+    } catch (const std::exception&) {
+      path = "the save file";
+    }
+    engine::Log::Error(path + ": the save file is empty; it must hold a JSON object, at least {}");
+  }
 }
 
 }  // namespace Qo_DataCenter
@@ -416,7 +433,15 @@ LocalTime TimeRecoder::Parse(const std::string& text) {
 void TimeRecoder::FirstFrame() {
   using Qo_DataCenter::DataProcessor;
   nowTime = Now ? Now() : SystemNow();
-  Qo_DataCenter::DataModel& data = DataProcessor::Data();
+  Qo_DataCenter::DataModel* loaded = nullptr;
+  try {
+    loaded = &DataProcessor::Data();
+  } catch (const std::exception& e) {
+    // The file is left as it is: nothing is recorded or saved this launch.
+    DataProcessor::ReportLoadError(e);
+    return;
+  }
+  Qo_DataCenter::DataModel& data = *loaded;
   // A null LastTime is read like an empty one: no earlier launch to compare with.
   const bool first_launch = !data.LastTime || data.LastTime->empty();
   if (!first_launch) lastTime = Parse(*data.LastTime);
@@ -431,8 +456,7 @@ void TimeRecoder::FirstFrame() {
       engine::Log::Info("You haven't been play for " + std::to_string(whole_days) + " days");
     else if (whole_hours >= 4)
       engine::Log::Info("You haven't been play for " + std::to_string(whole_hours) + " hours");
-    else
-      engine::Log::Info("");
+    // Under four hours nothing is said.
   }
   data.LastTime = time;
   DataProcessor::Save();

@@ -126,10 +126,14 @@ class DataProcessor {
   static const std::string& Path();
   // Forgets the record and the path (the next access reads the data folder again).
   static void Reset();
+  // Logs why the record could not be loaded, naming the file. Every access tries the load
+  // again, so the same failure is logged only once.
+  static void ReportLoadError(const std::exception& e);
 
  private:
   static inline std::shared_ptr<DataModel> _Data;
   static inline std::string _Path;
+  static inline std::string _Reported;
   static inline NoneEvent E_Save;
 };
 

@@ -2,8 +2,10 @@
 #include "actors/move_no_head_back.h"
 #include "camera/camera_move.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "kit/qo_input.h"
 #include "levelflow/game_state.h"
@@ -28,7 +30,11 @@ void GameManager::OnLevelRefresh() {
 
 const std::function<void()>& GameManager::OnTap() {
   static const std::function<void()> tap = [] {
-    if (CameraMove* cam = CameraMove::Instance()) cam->CheckSB(OnIntroEnd());
+    // A level without a camera rig has no opening shot: its run begins at the tap.
+    if (CameraMove* cam = CameraMove::Instance())
+      cam->CheckSB(OnIntroEnd());
+    else
+      OnIntroEnd()();
   };
   return tap;
 }
@@ -36,14 +42,18 @@ const std::function<void()>& GameManager::OnTap() {
 const std::function<void()>& GameManager::OnIntroEnd() {
   static const std::function<void()> end = [] {
     GameState = ::GameState::Normal;
-    PublicDATA* data = PublicDATA::Instance();
-    Move_NoHeadBack* runner = Move_NoHeadBack::Instance();
-    if (!data || !runner) return;
-    runner->SetSpeed(data->BaseSpeed);
-    CameraMove::Speed = data->BaseSpeed * 1.2f;
+    // A level steered by the turning controller has no runner: its steps are skipped, and the
+    // run still gets its input and its retry button.
+    Move_NoHeadBack* runner =
+        engine::Engine::Current().GetScene().FindFirstActive<Move_NoHeadBack>();
+    const float base = PublicDATA::Instance() ? PublicDATA::Instance()->BaseSpeed : 0.0f;
+    if (runner) runner->SetSpeed(base);
+    CameraMove::Speed = base * 1.2f;
     QoInput::SetCanInput(true);
-    runner->SetStatus(ActorStatus::Run);
-    if (runner->ActorPM) runner->ActorPM->Owner().SetActive(false);
+    if (runner) {
+      runner->SetStatus(ActorStatus::Run);
+      if (runner->ActorPM) runner->ActorPM->Owner().SetActive(false);
+    }
     ReGameBTN::Call();
   };
   return end;

@@ -30,7 +30,7 @@ void LevelController::WriteLevelToRecord() {
   try {
     Qo_DataCenter::DataProcessor::Data().LevelData()->LevelNumber = CurrentLevelNum;
   } catch (const std::exception& e) {
-    engine::Log::Error(e.what());
+    Qo_DataCenter::DataProcessor::ReportLoadError(e);
   }
 }
 

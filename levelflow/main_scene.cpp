@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
+#include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "actors/actor.h"
+#include "actors/move.h"
 #include "actors/move_no_head_back.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "ui/CUR_ProgressBar.h"
 
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
@@ -33,6 +37,11 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
     return nullptr;
   }
   return lib.Instantiate(*t);
+}
+
+const char* ControlsText() {
+  return "controls: drag to steer | = next level | W win panel | B wider view | F3 frame "
+         "figures | Esc or closing the window quits\n";
 }
 
 namespace {
@@ -95,11 +104,23 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
   } else {
     summary["camera"] = nullptr;
   }
+
+  // The second controller's facing and speed, in a level that steers with it.
+  if (Move* m = scene.FindFirstActive<Move>())
+    summary["move"] = {{"yaw", Rounded(m->Owner().EulerAngles().y)},
+                       {"speed", Rounded(m->Speed())}};
+  // The progress bar: its target value and the fill the player sees.
+  if (CUR_ProgressBar* bar = CUR_ProgressBar::Instance.Get())
+    if (engine::ui::Image* fill = bar->Bar())
+      summary["progress"] = {{"value", Rounded(bar->Value())},
+                             {"fill", Rounded(fill->FillAmount())}};
 }
 
 void AddMainSceneHooks(engine::AppHooks& hooks) {
-  hooks.setup.push_back(
-      [](engine::Engine& e, const engine::AppOptions& opt) { LoadMainScene(e, opt.scene_file); });
+  hooks.setup.push_back([](engine::Engine& e, const engine::AppOptions& opt) {
+    if (!e.Headless()) std::cout << ControlsText() << std::flush;
+    LoadMainScene(e, opt.scene_file);
+  });
   hooks.summary.push_back(&FillSummary);
 }
 

@@ -28,4 +28,7 @@ void FillSummary(engine::Engine& engine, nlohmann::json& summary);
 // (game_state, level, ...). Called by game::Setup.
 void AddMainSceneHooks(engine::AppHooks& hooks);
 
+// The controls, as printed at start when the game has a window.
+const char* ControlsText();
+
 }  // namespace levelflow

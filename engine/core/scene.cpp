@@ -248,11 +248,24 @@ SceneObject* FindNameIn(SceneObject* o, std::string_view name) {
     if (SceneObject* f = FindNameIn(c, name)) return f;
   return nullptr;
 }
+SceneObject* FindTagIn(SceneObject* o, std::string_view tag) {
+  if (!o->ActiveInHierarchy()) return nullptr;  // nothing below an inactive object is active
+  if (o->CompareTag(tag)) return o;
+  for (SceneObject* c : o->Children())
+    if (SceneObject* f = FindTagIn(c, tag)) return f;
+  return nullptr;
+}
 }  // namespace
 
 SceneObject* Scene::FindByName(std::string_view name) const {
   for (SceneObject* r : roots_)
     if (SceneObject* f = FindNameIn(r, name)) return f;
+  return nullptr;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+  for (SceneObject* r : roots_)
+    if (SceneObject* f = FindTagIn(r, tag)) return f;
   return nullptr;
 }
 

@@ -32,6 +32,9 @@ class Scene {
   SceneObject* Find(std::string_view path) const;
   // First object with the name anywhere in the tree (depth first), active or not.
   SceneObject* FindByName(std::string_view name) const;
+  // First object carrying the tag that is active in the hierarchy, depth first in tree order;
+  // null when there is none.
+  SceneObject* FindWithTag(std::string_view tag) const;
   // First component of type T on an active object, depth first in tree order.
   template <typename T>
   T* FindFirstActive() const;

@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -36,6 +39,57 @@ T Number(const std::string& flag, const std::string& v) {
   if (r.ec != std::errc() || r.ptr != v.data() + v.size())
     throw UsageError(flag + ": '" + v + "' is not a valid number");
   return out;
+}
+
+// Bytes the memory has free for new allocations; 0 when unknown.
+uint64_t FreeMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0;
+  while (in >> key >> kb) {
+    if (key == "MemAvailable:") return kb * 1024;
+    in.ignore(256, '\n');
+  }
+  return 0;
+}
+
+// A window's frame buffers, post pass and read-back take about this much per pixel (measured:
+// 16384x16384 took 6.5 GB).
+constexpr uint64_t kWindowBytesPerPixel = 24;
+
+// Problems with the command line that only the machine can tell: a screen it cannot hold (a
+// window may take a quarter of the free memory), a screenshot no frame reaches or no folder
+// takes. Throws UsageError.
+void CheckAgainstMachine(const AppOptions& o) {
+  if (!o.headless && o.screen_given) {
+    const uint64_t need = static_cast<uint64_t>(o.screen_width) *
+                          static_cast<uint64_t>(o.screen_height) * kWindowBytesPerPixel;
+    const uint64_t free = FreeMemory();
+    if (free > 0 && need > free / 4) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf,
+                    "--screen %dx%d: a window this size needs about %.1f GB, more than a "
+                    "quarter of the %.1f GB this machine has free",
+                    o.screen_width, o.screen_height, static_cast<double>(need) / 1e9,
+                    static_cast<double>(free) / 1e9);
+      throw UsageError(buf);
+    }
+  }
+  for (const Screenshot& s : o.screenshots) {
+    if (s.frame < 0)
+      throw UsageError("--screenshot " + std::to_string(s.frame) + ":" + s.path +
+                       ": the frame must be 0 or more");
+    if (o.frames >= 0 && s.frame >= o.frames)
+      throw UsageError("--screenshot " + std::to_string(s.frame) + ":" + s.path + ": frame " +
+                       std::to_string(s.frame) + " is never reached in a run of --frames " +
+                       std::to_string(o.frames));
+    std::filesystem::path folder = std::filesystem::path(s.path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+      throw UsageError("--screenshot " + s.path + ": the folder " + folder.string() +
+                       " does not exist");
+  }
 }
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -99,8 +153,8 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
 }
 
 int RunApp(int argc, const char* const* argv) {
-  const std::string& me = Hooks().program;
-  Files::SetAppName(Hooks().organisation, me);
+  const std::string& program = Hooks().program;
+  Files::SetAppName(Hooks().organisation, program);
   AppOptions opt;
   InputScript script;
   bool help = false;
@@ -108,20 +162,26 @@ int RunApp(int argc, const char* const* argv) {
     opt = ParseCommandLine(argc, argv, &help);
     if (help) {
       std::cout << UsageText();
-      return 0;
+      return kExitRun;
     }
+    CheckAgainstMachine(opt);
+  } catch (const UsageError& e) {
+    std::cerr << program << ": " << e.what() << "\n" << UsageText();
+    return kExitUsage;
+  }
+  try {
     if (!opt.input_file.empty()) script = InputScript::Load(opt.input_file);
+    if (!opt.log_file.empty()) Log::SetFile(opt.log_file);
   } catch (const std::exception& e) {
-    std::cerr << me << ": " << e.what() << "\n" << UsageText();
-    return 2;
+    std::cerr << program << ": " << e.what() << "\n";
+    return kExitUsage;
   }
 
   try {
-    if (!opt.log_file.empty()) Log::SetFile(opt.log_file);
     if (!opt.data_dir.empty()) Files::SetDataDir(opt.data_dir);
   } catch (const std::exception& e) {
-    std::cerr << me << ": " << e.what() << "\n";
-    return 1;
+    std::cerr << program << ": " << e.what() << "\n";
+    return kExitFolders;
   }
 
   EngineConfig cfg;
@@ -131,6 +191,13 @@ int RunApp(int argc, const char* const* argv) {
   cfg.seed = opt.seed;
   cfg.assets_dir = opt.assets_dir;
   Engine engine(cfg);
+  {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(engine.AssetsDir(), ec)) {
+      std::cerr << program << ": " << engine.AssetsDir() << ": no such assets folder\n";
+      return kExitFolders;
+    }
+  }
 
   std::unique_ptr<AppWindow> window;
   if (!opt.headless) {
@@ -169,17 +236,30 @@ int RunApp(int argc, const char* const* argv) {
       }
       player.Fill(f, frame);
     } catch (const std::exception& e) {
-      std::cerr << me << ": " << opt.input_file << ": " << e.what() << "\n";
-      exit_code = 2;
+      std::cerr << program << ": " << opt.input_file << ": " << e.what() << "\n";
+      exit_code = kExitUsage;
       break;
     }
     engine.RunFrame(dt, frame);
+    if (!window && opt.frames < 0) {
+      // An endless run without a window keeps to real time instead of spinning a core.
+      const Uint64 due = last + static_cast<Uint64>(opt.dt * freq);
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (now < due) SDL_Delay(static_cast<Uint32>(static_cast<double>(due - now) * 1000.0 / freq));
+      last = std::max(due, now);
+    }
     if (window) {
       window->Present();
       for (auto& s : opt.screenshots)
         if (s.frame == f) window->SaveScreenshot(s.path);
     }
   }
+
+  if (window)
+    for (const Screenshot& s : opt.screenshots)
+      if (s.frame >= f)
+        Log::Error("screenshot " + s.path + ": not written, the run ended after " +
+                   std::to_string(f) + " frames, before frame " + std::to_string(s.frame));
 
   nlohmann::json summary;
   summary["frames"] = f;

@@ -70,6 +70,12 @@ struct AppHooks {
 };
 AppHooks& Hooks();
 
+// The process exit codes: a run that ended normally; a usage, input-script or input-file error;
+// a missing assets folder or a data folder that cannot be made or written.
+constexpr int kExitRun = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitFolders = 3;
+
 // Runs the game; returns the process exit code.
 int RunApp(int argc, const char* const* argv);
 

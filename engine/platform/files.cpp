@@ -29,6 +29,8 @@ void SetDataDir(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw std::runtime_error(dir + ": cannot create the data folder: " + ec.message());
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    throw std::runtime_error(dir + ": cannot write to the data folder: " + std::strerror(errno));
   g_data_dir = WithSlash(dir);
 }
 

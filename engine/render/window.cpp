@@ -6,6 +6,7 @@
 
 #include <stb/stb_image_write.h>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +49,17 @@ class SdlWindow final : public AppWindow {
   }
 
   bool Open(const AppOptions& opt) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Without a display SDL would fall back to an invisible offscreen window: say so instead.
+    // An offscreen window asked for by name (SDL_VIDEODRIVER=offscreen) is still made.
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if ((!driver || !*driver) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+      Log::Warning(
+          "no display (DISPLAY and WAYLAND_DISPLAY are unset): run from a desktop session, pass "
+          "--headless, or set SDL_VIDEODRIVER=offscreen for an invisible window");
+      return false;
+    }
+#endif
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -163,6 +175,7 @@ class SdlWindow final : public AppWindow {
           }
           break;
         case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_ESCAPE) quit = true;  // the desktop's way out
           if (!e.key.repeat) frame.keys_down.emplace_back(SDL_GetKeyName(e.key.keysym.sym));
           break;
         default:
@@ -172,7 +185,9 @@ class SdlWindow final : public AppWindow {
     if (renderer_) renderer_->SetSuspended(Paused());
   }
 
-  bool Paused() const override { return g_background || minimised_ || unfocused_; }
+  bool Paused() const override {
+    return g_background || minimised_ || unfocused_;
+  }
 
   void Present() override {
     ++frame_;
@@ -201,8 +216,10 @@ class SdlWindow final : public AppWindow {
       std::memcpy(&flipped[static_cast<size_t>(y) * row],
                   &pixels_[static_cast<size_t>(shot_h_ - 1 - y) * row], row);
     captured_ = false;
+    errno = 0;
     if (!stbi_write_png(path.c_str(), shot_w_, shot_h_, 4, flipped.data(), static_cast<int>(row))) {
-      Log::Error("screenshot " + path + ": cannot write the file");
+      Log::Error("screenshot " + path + ": cannot write the file: " +
+                 (errno ? std::strerror(errno) : "the PNG encoder failed"));
       return false;
     }
     Log::Info("screenshot written: " + path);

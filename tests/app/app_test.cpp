@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -35,9 +37,11 @@ class App : public ::testing::Test {
 
   GameRun Game(const std::string& args) {
     const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " " + args + " --data-dir " + (dir / "data").string() +
-                            " >" + out + " 2>" + err;
+    const std::string cmd =
+        std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + TS_GAME_BIN + " " + args +
+        (args.find("--data-dir") == std::string::npos ? " --data-dir " + (dir / "data").string()
+                                                      : std::string()) +
+        " >" + out + " 2>" + err;
     const int status = std::system(cmd.c_str());
     GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err), {}};
     const size_t nl = r.out.find_last_of('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
@@ -97,4 +101,111 @@ TEST_F(App, LogFileHoldsLevelAndText) {
             std::string::npos)
       << Slurp(log);
   EXPECT_GE(r.summary["warnings"].get<int>(), 1);
+}
+
+TEST_F(App, ExitCodesNameTheProblem) {
+  const std::string not_a_folder = File("plain.txt", "x");
+  struct Case {
+    const char* name;
+    std::string args;
+    int code;
+    std::string message;  // on standard error, or standard output for --help
+  };
+  const Case cases[] = {
+      {"help", "--help", 0, "usage: tintsprint [--headless]"},
+      {"missing assets folder", "--headless --frames 1 --assets " + (dir / "nope").string(), 3,
+       (dir / "nope").string() + ": no such assets folder"},
+      {"data folder is a file", "--headless --frames 1 --data-dir " + not_a_folder, 3,
+       not_a_folder + ": cannot create the data folder"},
+      {"log file in a missing folder",
+       "--headless --frames 1 --log " + (dir / "no/run.log").string(), 2, "no/run.log"},
+      {"screenshot frame never reached", "--frames 10 --screenshot 10:" + (dir / "a.png").string(),
+       2, "frame 10 is never reached in a run of --frames 10"},
+      {"negative screenshot frame", "--frames 10 --screenshot -1:" + (dir / "a.png").string(), 2,
+       "the frame must be 0 or more"},
+      {"screenshot folder missing", "--frames 10 --screenshot 5:" + (dir / "no/a.png").string(), 2,
+       "the folder " + (dir / "no").string() + " does not exist"},
+  };
+  for (const Case& c : cases) {
+    GameRun r = Game(c.args);
+    EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
+    EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.message), std::string::npos) << c.name << "\n"
+                                                                                << r.out << r.err;
+  }
+}
+
+// Free memory as the kernel reports it, in bytes (0 when unknown).
+uint64_t FreeMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0;
+  while (in >> key >> kb) {
+    if (key == "MemAvailable:") return kb * 1024;
+    in.ignore(256, '\n');
+  }
+  return 0;
+}
+
+TEST_F(App, AScreenTooBigForTheMachineIsRefusedBeforeAnyWindow) {
+  // 16384x16384 took 6.5 GB; a window may take a quarter of the free memory.
+  const uint64_t free = FreeMemory();
+  if (free == 0 || free / 4 > 6'500'000'000ull) GTEST_SKIP() << "this machine can hold it";
+  GameRun r = Game("--frames 1 --screen 16384x16384");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--screen 16384x16384: a window this size needs about"), std::string::npos)
+      << r.err;
+  // Without a window the screen is only numbers.
+  EXPECT_EQ(Game("--headless --frames 1 --screen 16384x16384").code, 0);
+}
+
+TEST_F(App, ANormalLaunchKeepsTheConsoleQuiet) {
+  // The first launch makes the save; the second reads it back; neither logs an empty line or
+  // the same line twice.
+  for (int launch = 0; launch < 2; ++launch) {
+    GameRun r = Game("--headless --frames 30");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.summary["errors"], 0) << r.err;
+    std::istringstream lines(r.err);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.find_first_not_of(' ', line.find(' ') + 1), std::string::npos)
+          << "launch " << launch << ": an empty log line\n"
+          << r.err;
+      EXPECT_TRUE(seen.insert(line).second) << "launch " << launch << ": twice: " << line;
+    }
+  }
+  // A save file that is empty: its error once, then the file named on a line of its own.
+  std::ofstream(dir / "data" / "BaseDataJson.Json") << "";
+  GameRun r = Game("--headless --frames 30");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string message = "ERROR 请检查Json文件的数据格式! 至少为一个空对象: ----{}\n";
+  const size_t at = r.err.find(message);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(message, at + 1), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.compare(at + message.size(), 6 + (dir / "data").string().size(),
+                          "ERROR " + (dir / "data").string()),
+            0)
+      << r.err;
+  EXPECT_NE(r.err.find("BaseDataJson.Json: the save file is empty"), std::string::npos) << r.err;
+  EXPECT_EQ(r.summary["errors"], 2);
+}
+
+TEST_F(App, CheckTemplatesTakesAFolderFromWhereItIsCalled) {
+  const std::string tool = std::string(TS_SOURCE_DIR) + "/tools/check-templates";
+  auto run = [&](const std::string& folder, std::string& out) {
+    const std::string file = (dir / "check.txt").string();
+    const int status = std::system(
+        ("cd " + dir.string() + " && " + tool + " " + folder + " >" + file + " 2>&1").c_str());
+    out = Slurp(file);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::filesystem::create_directories(dir / "mine" / "prefabs");
+  std::ofstream(dir / "mine" / "prefabs" / "Box.json") << R"({"name": "Box"})";
+  std::filesystem::create_directories(dir / "empty");
+  std::string out;
+  EXPECT_EQ(run("mine", out), 0) << out;
+  EXPECT_NE(out.find("1 template checked, 0 problems"), std::string::npos) << out;
+  EXPECT_EQ(run("empty", out), 1) << out;
+  EXPECT_NE(out.find((dir / "empty").string() + ": no templates"), std::string::npos) << out;
+  EXPECT_EQ(run("nope", out), 2) << out;
 }

@@ -70,7 +70,7 @@ TEST_F(StartE2E, TheStartScreenWaitsForTheTap) {
   EXPECT_EQ(s["game_state"], "BeforeStart");
   EXPECT_EQ(s["runner"],
             (nlohmann::json{{"position", {0.0, 0.0, 0.0}}, {"status", "Idle"}, {"colour", "Red"}}));
-  EXPECT_EQ(s["visible"], (nlohmann::json{"TapToStart", "LevelNumberCUR"}));
+  EXPECT_EQ(s["visible"], (nlohmann::json{"TapToStart", "LevelNumberCUR", "ProgressBar"}));
   EXPECT_EQ(s["camera"]["position"], (nlohmann::json{0.0, 6.2, -6.0}));
   EXPECT_EQ(s["camera"]["fov"], 60.0);
   EXPECT_EQ(s["errors"], 0) << log;
@@ -80,12 +80,12 @@ TEST_F(StartE2E, TheTapPlaysTheOpeningShotAndTheRunBeginsAbout2Point7SecondsLate
   // The tap lands in frame 11 (a click is a press and, one frame later, a release).
   nlohmann::json during = Run(11 + 160, kTap);
   EXPECT_EQ(during["game_state"], "BeforeStart");
-  EXPECT_EQ(during["visible"], (nlohmann::json{"LevelNumberCUR"}));
+  EXPECT_EQ(during["visible"], (nlohmann::json{"LevelNumberCUR", "ProgressBar"}));
   EXPECT_EQ(during["runner"]["status"], "Idle");
   nlohmann::json run = Run(11 + 168, kTap);
   EXPECT_EQ(run["game_state"], "Normal");
   EXPECT_EQ(run["runner"]["status"], "Run");
-  EXPECT_EQ(run["visible"], (nlohmann::json{"ReGameBTN", "LevelNumberCUR"}));
+  EXPECT_EQ(run["visible"], (nlohmann::json{"ReGameBTN", "LevelNumberCUR", "ProgressBar"}));
   EXPECT_EQ(run["errors"], 0) << log;
 }
 
@@ -123,7 +123,7 @@ TEST_F(StartE2E, TheRetryButtonDuringTheRunGoesBackToTheStartScreen) {
   EXPECT_EQ(s["level"], 1);
   EXPECT_EQ(s["runner"]["position"], (nlohmann::json{0.0, 0.0, 0.0}));
   EXPECT_EQ(s["runner"]["status"], "Idle");
-  EXPECT_EQ(s["visible"], (nlohmann::json{"TapToStart", "LevelNumberCUR"}));
+  EXPECT_EQ(s["visible"], (nlohmann::json{"TapToStart", "LevelNumberCUR", "ProgressBar"}));
   EXPECT_EQ(s["camera"]["position"], (nlohmann::json{0.0, 6.2, -6.0}));
   EXPECT_EQ(s["errors"], 0) << log;
 }

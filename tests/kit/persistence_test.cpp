@@ -220,11 +220,11 @@ TEST_F(PersistenceTest, ACrashDuringASaveLeavesTheOldFileWhole) {
 TEST_F(PersistenceTest, TimeAway) {
   struct Case {
     int hours_ago;
-    const char* line;
+    const char* line;  // null: nothing is logged
   };
   const Case cases[] = {{26, "You haven't been play for 1 days"},
                         {5, "You haven't been play for 5 hours"},
-                        {3, ""},
+                        {3, nullptr},
                         {24 * 9 + 23, "You haven't been play for 9 days"}};
   const LocalTime now = At(2026, 6, 10, 12);
   for (const Case& c : cases) {
@@ -234,7 +234,10 @@ TEST_F(PersistenceTest, TimeAway) {
     Make("Clock").AddComponent<TimeRecoder>();
     LogCapture log;
     Frames(1);
-    EXPECT_TRUE(log.Contains(LogLevel::Info, c.line)) << c.hours_ago;
+    if (c.line)
+      EXPECT_TRUE(log.Contains(LogLevel::Info, c.line)) << c.hours_ago;
+    else
+      EXPECT_EQ(log.Count(LogLevel::Info), 0u) << c.hours_ago;
     EXPECT_NE(Get().find("\"LastTime\":\"2026-06-10 12:00:00\""), std::string::npos);
   }
 }

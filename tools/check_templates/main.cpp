@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
     problems += found.size();
     for (const auto& p : found) std::printf("%s\n", p.Text().c_str());
   }
+  if (files == 0) {
+    std::printf("%s: no templates (no .json files under scenes/, levels/ or prefabs/)\n",
+                eng.AssetsDir().c_str());
+    ++problems;
+  }
   std::printf("%zu template%s checked, %zu problem%s in %zu file%s\n", files, files == 1 ? "" : "s",
               problems, problems == 1 ? "" : "s", bad_files, bad_files == 1 ? "" : "s");
   return problems ? 1 : 0;

@@ -1,6 +1,9 @@
 // A look at the interface without the game: a result panel over a stretch of track, its title
 // bent on an arc, its button bouncing, a progress bar and a corner button.
 //   ui_showcase [app options: --frames, --screenshot FRAME:FILE.png, --screen WxH ...]
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"
@@ -77,7 +80,7 @@ void Setup(Engine& e, const AppOptions&) {
   dim.SetAnchors({0, 0}, {1, 1});
   dim.Owner().AddComponent<Image>().SetColor({0.05f, 0.08f, 0.16f, 0.45f});
   RectTransform& panel = CreateElement(root, "WinUI", {600, 560});
-  Panel(panel, {1, 1, 1, 0.96f}, 48);
+  Panel(panel, {1, 1, 1, 1}, 48);
   RectTransform& ribbon = CreateElement(panel.Owner(), "Ribbon", {640, 150});
   ribbon.SetAnchoredPosition({0, 250});
   Panel(ribbon, {0.96f, 0.36f, 0.42f, 1}, 40);
@@ -85,6 +88,11 @@ void Setup(Engine& e, const AppOptions&) {
   auto& arc = title.Owner().AddComponent<UIRadius>();
   arc.radius = 520;
   arc.SetVerticesDirty();
+  // The arc keeps its top on the line and bends its ends down by the sagitta: half of that up
+  // centres the bent line in the ribbon.
+  const float half = std::min(title.PreferredWidth() * 0.5f, static_cast<float>(arc.radius));
+  const float r = static_cast<float>(arc.radius);
+  title.Rect()->SetAnchoredPosition({0, (r - std::sqrt(r * r - half * half)) * 0.5f});
   Label(panel.Owner(), "Stars", "\xE2\x98\x85 \xE2\x98\x85 \xE2\x98\x85", {500, 120}, 90,
         {1.0f, 0.78f, 0.16f, 1})
       .Rect()

@@ -36,6 +36,13 @@ SceneObject& Prop(Scene& s, const char* mesh, std::vector<MaterialPtr> mats, glm
   return o;
 }
 
+// The ground around the track, as the levels have it (a plane half a metre below the top).
+void Ground(Scene& s, glm::vec3 pos, glm::vec3 scale) {
+  SceneObject& g = Prop(s, "Plane", {LoadMaterial("Ground")}, pos);
+  g.SetLocalScale(scale);
+  g.GetComponent<MeshRenderer>()->cast_shadows = false;
+}
+
 // Swings arms and legs so the skinning shows.
 class Stride : public Component {
  public:
@@ -74,6 +81,7 @@ void Setup(Engine& e, const AppOptions&) {
     cam_obj.SetPosition({0, 9.0f, -9.0f});
     cam_obj.FaceTowards({0, 0, 10.0f});
     Prop(s, "Track(60,16)", {LoadMaterial("Props"), LoadMaterial("Props")}, {0, 0, -6});
+    Ground(s, {0, -0.6f, 10.0f}, {16.0f, 1.0f, 30.0f});
     const int cols = 15;
     for (int i = 0; i < g_crowd; ++i) {
       SceneObject& npc = s.CreateObject("NPC_" + std::to_string(i));
@@ -89,12 +97,14 @@ void Setup(Engine& e, const AppOptions&) {
 
   cam_obj.SetPosition({0, 5.2f, -6.5f});
   cam_obj.FaceTowards({0, 0.6f, 7.0f});
+  Ground(s, {0, -0.6f, 30.0f}, {16.0f, 1.0f, 30.0f});
   Prop(s, "Track", {LoadMaterial("Props"), LoadMaterial("Props")}, {0, 0, -10});
-  Prop(s, "GateFrame", {LoadMaterial("White"), LoadMaterial("GateBlue")}, {0, 0, 14});
+  Prop(s, "GateFrame(2.6)", {LoadMaterial("Props"), LoadMaterial("GateBlue")}, {-1.45f, 0, 14});
+  Prop(s, "GateFrame(2.6)", {LoadMaterial("Props"), LoadMaterial("GateWhite")}, {1.45f, 0, 14});
   Prop(s, "Blade", {LoadMaterial("Metal")}, {-1.6f, 0, 9.0f}, 90.0f);
   Prop(s, "Spike", {LoadMaterial("Props")}, {1.8f, 0, 6.5f});
   Prop(s, "Column", {LoadMaterial("Props")}, {-4.2f, 0, 11.0f});
-  Prop(s, "Lamp", {LoadMaterial("Props")}, {4.0f, 0, 4.0f}, 180.0f);
+  Prop(s, "Lamp", {LoadMaterial("Props")}, {3.6f, 0, 9.0f}, 180.0f);
   Prop(s, "FinishArch", {LoadMaterial("Props")}, {0, 0, 30.0f});
   Prop(s, "Carrier", {LoadMaterial("Props")}, {0, 0, 24.0f});
 

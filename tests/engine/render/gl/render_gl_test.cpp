@@ -1,8 +1,10 @@
 // The GL path end to end, on SDL's offscreen driver (EGL on Mesa's software rasteriser): a
 // known scene is rendered and its pixels checked with tolerance.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -161,6 +163,46 @@ TEST_F(RenderGlTest, OverlayDrawsOnTopAndScreenshotsAreTheRightWayUp) {
   EXPECT_LT(p[0], 40);
   stbi_image_free(png);
   std::filesystem::remove(path);
+}
+
+TEST_F(RenderGlTest, AWhiteGateShowsOverAWhiteFloor) {
+  ASSERT_TRUE(window);
+  BuildScene();
+  body->SetActive(false);
+  SceneObject& gate = eng.GetScene().CreateObject("White");
+  auto& r = gate.AddComponent<MeshRenderer>();
+  r.SetMesh(GetMesh("GateFrame(2.6)"));
+  r.SetMaterials({LoadMaterial("Props"), LoadMaterial("GateWhite")});
+  auto luma = [](Rgb c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
+  const glm::vec2 through{135, 150};  // the floor beyond the gate, seen through its glass
+  Frame();
+  const Rgb with = Pixel(through);
+  gate.SetActive(false);
+  Frame();
+  const Rgb without = Pixel(through);
+  EXPECT_GT(std::abs(luma(with) - luma(without)), 15.0f)
+      << with.r << "," << with.g << "," << with.b << " over " << without.r << "," << without.g
+      << "," << without.b;
+}
+
+TEST_F(RenderGlTest, EscapeQuitsAndAnUnwritableScreenshotSaysWhy) {
+  ASSERT_TRUE(window);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&e);
+  InputFrame frame;
+  bool quit = false;
+  window->Pump(frame, quit);
+  EXPECT_TRUE(quit);
+
+  BuildScene();
+  Frame();
+  LogCapture log;
+  EXPECT_FALSE(window->SaveScreenshot("/nonexistent-folder/shot.png"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error,
+                           "screenshot /nonexistent-folder/shot.png: cannot "
+                           "write the file: No such file or directory"));
 }
 
 }  // namespace
