@@ -7,16 +7,19 @@
 #   tools/fuzz.sh                    10 s per target (the test command's short run)
 #   tools/fuzz.sh --seconds 600      the longer run (docs/RELIABILITY.md)
 #   tools/fuzz.sh --only save,input  some targets only
+#   tools/fuzz.sh --parallel         every target at once (one core each)
 #
 # Without clang and its libFuzzer runtime it says so and exits 0 (the g++ tests still run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=10
 only=""
+parallel=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
+    --parallel) parallel=1; shift ;;
     *) echo "tools/fuzz.sh: unknown option '$1'" >&2; exit 2 ;;
   esac
 done
@@ -58,27 +61,44 @@ shipped() {
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=()
-summary=()
-for t in "${targets[@]}"; do
-  [ -f "fuzz/fuzz_$t.cpp" ] || continue
-  if [ -n "$only" ] && [[ ",$only," != *",$t,"* ]]; then continue; fi
-  work="$dir/corpus/$t"
-  findings="$dir/findings/$t"
+# fuzz_one <name>: its kept inputs first (the regressions), then new ones for the time given.
+# Writes one line to $dir/findings/<name>.result: "ok <line>" or "fail <line>".
+fuzz_one() {
+  local t="$1" work="$dir/corpus/$1" findings="$dir/findings/$1" log="$dir/findings/$1.log"
+  local result="$dir/findings/$1.result"
   mkdir -p "$work" "$findings"
   [ -d "fuzz/corpus/$t" ] && cp -n fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
   for f in $(shipped "$t"); do cp -n "$f" "$work/shipped_$(basename "$f")"; done
-  log="$dir/findings/$t.log"
-  # Every kept input first (the regressions), then new ones for the time given.
   if ! "$dir/bin/fuzz_$t" -runs=0 -artifact_prefix="$findings/" "$work" >"$log" 2>&1; then
-    echo "fuzz_$t: a kept input fails (see $log)"; tail -30 "$log"; failed+=("$t"); continue
+    echo "fail fuzz_$t: a kept input fails (see $log)" >"$result"; return
   fi
   if "$dir/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" "$work" >"$log" 2>&1; then
+    local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    summary+=("fuzz_$t: $runs inputs in ${seconds} s, no finding")
+    echo "ok fuzz_$t: $runs inputs in ${seconds} s, no finding" >"$result"
   else
-    echo "fuzz_$t: FINDING (inputs in $findings/, log $log)"; tail -40 "$log"; failed+=("$t")
+    echo "fail fuzz_$t: FINDING (inputs in $findings/, log $log)" >"$result"
+  fi
+}
+
+names=()
+for t in "${targets[@]}"; do
+  [ -f "fuzz/fuzz_$t.cpp" ] || continue
+  if [ -n "$only" ] && [[ ",$only," != *",$t,"* ]]; then continue; fi
+  names+=("$t")
+  rm -f "$dir/findings/$t.result"
+  if [ "$parallel" = 1 ]; then fuzz_one "$t" & else fuzz_one "$t"; fi
+done
+wait
+failed=()
+summary=()
+for t in "${names[@]}"; do
+  line=$(cat "$dir/findings/$t.result" 2>/dev/null || echo "fail fuzz_$t: no result")
+  if [ "${line%% *}" = ok ]; then
+    summary+=("${line#ok }")
+  else
+    echo "${line#fail }"; tail -40 "$dir/findings/$t.log"; failed+=("$t")
   fi
 done
 printf '%s\n' "${summary[@]}"

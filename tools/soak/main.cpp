@@ -2,7 +2,7 @@
 // random drags, taps, test keys and button clicks. Reports the resident memory every thousand
 // attempts and every error-level line that is not one of the game's own diagnostics.
 //
-//   soak [--attempts 10000] [--seed 1] [--every 1000] [--assets DIR]
+//   soak [--attempts 10000] [--seed 1] [--every 1000] [--assets DIR] [--allow TEXT]...
 //
 // An attempt is one placement of a level (the start, a retry, the next level). Each attempt
 // picks a plan: leave at once with a test key, or start the run and play it with random input
@@ -35,8 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Error-level texts that are the game's own diagnostics, not faults.
-const std::set<std::string> kExpectedErrors = {"1", "21"};
+// Error-level texts that are the game's own diagnostics, not faults (--allow adds more).
+std::set<std::string> g_expected_errors = {"1", "21"};
+
+// The texts "1" and "21" are whole lines; a longer allowed text may be part of a line.
+bool Expected(const std::string& text) {
+  for (const std::string& e : g_expected_errors)
+    if (text == e || (e.size() > 2 && text.find(e) != std::string::npos)) return true;
+  return false;
+}
 
 long ResidentKiB() {
   std::ifstream in("/proc/self/statm");
@@ -63,6 +70,7 @@ class Soak {
   int unexpected = 0;
   std::map<int, int> per_level;
   std::map<std::string, int> endings;
+  std::map<std::string, int> error_texts;  // unexpected ones, by text
 
   // Plays until `target` attempts have begun.
   void PlayTo(int target) {
@@ -85,8 +93,9 @@ class Soak {
     eng_->RunFrame(1.0 / 60.0, in);
     ++frames;
     for (const engine::LogLine& l : log_.Lines())
-      if (l.level == engine::LogLevel::Error && !kExpectedErrors.count(l.text)) {
+      if (l.level == engine::LogLevel::Error && !Expected(l.text)) {
         ++unexpected;
+        ++error_texts[l.text];
         if (printed_++ < 20)
           std::fprintf(stderr, "soak: attempt %d, frame %ld: ERROR %s\n", attempts, frames,
                        l.text.c_str());
@@ -219,10 +228,16 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string v = argv[++i];
-    if (a == "--attempts") target = std::stoi(v);
-    else if (a == "--seed") seed = std::stoull(v);
-    else if (a == "--every") every = std::stoi(v);
-    else if (a == "--assets") assets = v;
+    if (a == "--attempts")
+      target = std::stoi(v);
+    else if (a == "--seed")
+      seed = std::stoull(v);
+    else if (a == "--every")
+      every = std::stoi(v);
+    else if (a == "--assets")
+      assets = v;
+    else if (a == "--allow")
+      g_expected_errors.insert(v);
     else {
       std::fprintf(stderr, "soak: unknown option '%s'\n", a.c_str());
       return 2;
@@ -245,13 +260,17 @@ int main(int argc, char** argv) {
     }
     std::string levels, endings;
     for (auto& [l, n] : soak.per_level)
-      levels += (levels.empty() ? "" : ",") + ("\"" + std::to_string(l) + "\":" + std::to_string(n));
+      levels +=
+          (levels.empty() ? "" : ",") + ("\"" + std::to_string(l) + "\":" + std::to_string(n));
     for (auto& [e, n] : soak.endings)
       endings += (endings.empty() ? "" : ",") + ("\"" + e + "\":" + std::to_string(n));
-    std::printf("{\"done\":true,\"attempts\":%d,\"frames\":%ld,\"unexpected_errors\":%d,"
-                "\"levels\":{%s},\"endings\":{%s}}\n",
-                soak.attempts, soak.frames, soak.unexpected, levels.c_str(), endings.c_str());
+    std::printf(
+        "{\"done\":true,\"attempts\":%d,\"frames\":%ld,\"unexpected_errors\":%d,"
+        "\"levels\":{%s},\"endings\":{%s}}\n",
+        soak.attempts, soak.frames, soak.unexpected, levels.c_str(), endings.c_str());
     unexpected = soak.unexpected;
+    for (auto& [text, n] : soak.error_texts)
+      std::fprintf(stderr, "soak: %d x ERROR %s\n", n, text.c_str());
   }
   Qo_DataCenter::DataProcessor::Reset();
   fs::remove_all(data);
