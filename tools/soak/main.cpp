@@ -9,6 +9,7 @@
 // until it ends by itself (the win or fail panel and its button) or by the retry button, a test
 // key or a time limit. Prints one JSON line per report and a last one with the totals; exit 0
 // when no unexpected error was logged.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -165,7 +166,11 @@ class Soak {
       Frame(up);
     }
   }
-  void End(const char* how) { ++endings[how]; }
+  void End(const char* how) {
+    ++endings[how];
+    last_ending_ = how;
+  }
+  std::string last_ending_;
 
   void Attempt() {
     const int begun = attempts;
@@ -177,7 +182,12 @@ class Soak {
     } else if (plan < 25) {  // the win panel by its test key, then its button
       Key("W");
       Frames(Uniform(60, 120));
-      End(Click("WinCloseBtn") ? "W key, win button" : "W key, no panel");
+      if (Click("WinCloseBtn")) {
+        End("W key, win button");
+      } else {  // the key came as the level was being placed: on with the next one
+        Key("=");
+        End("W key, no panel; next key");
+      }
     } else {  // the run
       if (!Click("TapToStart")) Frames(5);
       Scramble(Uniform(0, 40));  // in the opening shot
@@ -208,7 +218,8 @@ class Soak {
     for (int i = 0; i < 10 && attempts == begun; ++i) Frame();
     if (attempts == begun) {
       ++unexpected;
-      std::fprintf(stderr, "soak: attempt %d: no new level was placed\n", attempts);
+      std::fprintf(stderr, "soak: attempt %d: no new level was placed (%s, state %s)\n", attempts,
+                   last_ending_.c_str(), GameStateName(GameManager::GameState));
       Key("=");
       Frames(5);
     }
@@ -253,8 +264,17 @@ int main(int argc, char** argv) {
     Soak soak(seed, assets);
     for (int next = std::min(every, target);; next = std::min(next + every, target)) {
       soak.PlayTo(next);
-      std::printf("{\"attempts\":%d,\"frames\":%ld,\"rss_kib\":%ld,\"unexpected_errors\":%d}\n",
-                  soak.attempts, soak.frames, ResidentKiB(), soak.unexpected);
+      // Resident memory as the system sees it; the heap the game holds (malloc's count of bytes
+      // in use); and resident memory once malloc has handed its free pages back, which tells
+      // growth of what the game keeps from pages the allocator keeps.
+      const long rss = ResidentKiB();
+      const struct mallinfo2 mi = mallinfo2();
+      malloc_trim(0);
+      std::printf(
+          "{\"attempts\":%d,\"frames\":%ld,\"rss_kib\":%ld,\"heap_in_use_kib\":%zu,"
+          "\"heap_arena_kib\":%zu,\"rss_after_trim_kib\":%ld,\"unexpected_errors\":%d}\n",
+          soak.attempts, soak.frames, rss, (mi.uordblks + mi.hblkhd) / 1024, mi.arena / 1024,
+          ResidentKiB(), soak.unexpected);
       std::fflush(stdout);
       if (next >= target) break;
     }
