@@ -61,7 +61,7 @@ class DataFolder : public ::testing::Test {
   }
 };
 
-TEST_F(DataFolder, FullOrReadOnlyFolderKeepsTheRecordAndTheGameRuns) {
+TEST_F(DataFolder, AFullFolderKeepsTheRecordAndTheGameRunsAReadOnlyOneIsRefused) {
   if (!MountSmall("size=16k")) GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
   // A first launch makes the record.
   GameRun first = Game(work, "--frames 2 --data-dir " + data.string());
@@ -81,36 +81,42 @@ TEST_F(DataFolder, FullOrReadOnlyFolderKeepsTheRecordAndTheGameRuns) {
   EXPECT_EQ(Slurp(data / "BaseDataJson.Json"), record);
   EXPECT_FALSE(fs::exists(data / "BaseDataJson.Json.tmp"));
 
-  // Read-only: the same, with its own reason.
+  // Read-only: the game will not start on a folder it cannot save to, and says so.
   fs::remove(data / "filler");
   ASSERT_EQ(::mount("tmpfs", data.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16k"), 0);
   GameRun ro = Game(work, "--frames 60 --data-dir " + data.string());
-  EXPECT_EQ(ro.code, 0) << ro.err;
-  EXPECT_EQ(ro.summary["frames"], 60);
-  EXPECT_NE(ro.err.find("BaseDataJson.Json.tmp: cannot open for writing: Read-only file system"),
+  EXPECT_EQ(ro.code, 3) << ro.err;
+  EXPECT_NE(ro.err.find(data.string() + ": cannot write to the data folder: Read-only file system"),
             std::string::npos)
       << ro.err;
   EXPECT_EQ(Slurp(data / "BaseDataJson.Json"), record);
 
-  // A data folder that cannot even be made is refused up front, naming it.
+  // Nor on one that cannot even be made.
   GameRun none = Game(work, "--frames 2 --data-dir " + (data / "sub").string());
-  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.code, 3);
   EXPECT_NE(none.err.find((data / "sub").string() + ": cannot create the data folder"),
             std::string::npos)
       << none.err;
 }
 
-TEST_F(DataFolder, MissingOrEmptyAssetsFolderIsNamedAndTheRunGoesOn) {
-  for (const fs::path& assets : {work / "nowhere", work / "empty"}) {
-    if (assets.filename() == "empty") fs::create_directories(assets);
-    GameRun r =
-        Game(work, "--frames 30 --data-dir " + data.string() + " --assets " + assets.string());
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.summary["frames"], 30);
-    EXPECT_NE(r.err.find("no main scene: " + assets.string() + "/scenes/Main.json is missing"),
-              std::string::npos)
-        << r.err;
-  }
+TEST_F(DataFolder, MissingAssetsFolderIsRefusedAndAnEmptyOneRunsOn) {
+  GameRun missing = Game(
+      work, "--frames 30 --data-dir " + data.string() + " --assets " + (work / "nowhere").string());
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_NE(missing.err.find((work / "nowhere").string() + ": no such assets folder"),
+            std::string::npos)
+      << missing.err;
+
+  fs::create_directories(work / "empty");
+  GameRun empty = Game(
+      work, "--frames 30 --data-dir " + data.string() + " --assets " + (work / "empty").string());
+  EXPECT_EQ(empty.code, 0) << empty.err;
+  ASSERT_TRUE(empty.summary.is_object());
+  EXPECT_EQ(empty.summary["frames"], 30);
+  EXPECT_NE(empty.err.find("no main scene: " + (work / "empty").string() +
+                           "/scenes/Main.json is missing"),
+            std::string::npos)
+      << empty.err;
 }
 
 }  // namespace
