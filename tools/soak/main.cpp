@@ -230,6 +230,7 @@ class Soak {
 
 int main(int argc, char** argv) {
   int target = 10000, every = 1000;
+  bool exit_early = false;  // for heap profilers: what the game holds at the end shows as kept
   uint64_t seed = 1;
   std::string assets = std::string(TS_SOURCE_DIR) + "/assets";
   for (int i = 1; i < argc; ++i) {
@@ -249,6 +250,8 @@ int main(int argc, char** argv) {
       assets = v;
     else if (a == "--allow")
       g_expected_errors.insert(v);
+    else if (a == "--exit-without-teardown")
+      exit_early = v == "1";
     else {
       std::fprintf(stderr, "soak: unknown option '%s'\n", a.c_str());
       return 2;
@@ -289,6 +292,10 @@ int main(int argc, char** argv) {
         "\"levels\":{%s},\"endings\":{%s}}\n",
         soak.attempts, soak.frames, soak.unexpected, levels.c_str(), endings.c_str());
     unexpected = soak.unexpected;
+    if (exit_early) {
+      std::fflush(nullptr);
+      _exit(unexpected == 0 ? 0 : 1);
+    }
     for (auto& [text, n] : soak.error_texts)
       std::fprintf(stderr, "soak: %d x ERROR %s\n", n, text.c_str());
   }
