@@ -27,6 +27,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/input.h"
 #include "engine/platform/log.h"
+#include "engine/tween/tween.h"
 #include "kit/persistence.h"
 #include "levelflow/game.h"
 #include "levelflow/game_state.h"
@@ -68,6 +69,8 @@ class Soak {
 
   int attempts = 0;
   long frames = 0;
+  size_t LiveTweens() { return eng_->GetSystem<engine::TweenSystem>().LiveCount(); }
+  size_t TweenPool() { return eng_->GetSystem<engine::TweenSystem>().PoolSize(); }
   int unexpected = 0;
   std::map<int, int> per_level;
   std::map<std::string, int> endings;
@@ -275,9 +278,11 @@ int main(int argc, char** argv) {
       malloc_trim(0);
       std::printf(
           "{\"attempts\":%d,\"frames\":%ld,\"rss_kib\":%ld,\"heap_in_use_kib\":%zu,"
-          "\"heap_arena_kib\":%zu,\"rss_after_trim_kib\":%ld,\"unexpected_errors\":%d}\n",
+          "\"heap_arena_kib\":%zu,\"rss_after_trim_kib\":%ld,\"live_tweens\":%zu,\"tween_pool\":%"
+          "zu,"
+          "\"unexpected_errors\":%d}\n",
           soak.attempts, soak.frames, rss, (mi.uordblks + mi.hblkhd) / 1024, mi.arena / 1024,
-          ResidentKiB(), soak.unexpected);
+          ResidentKiB(), soak.LiveTweens(), soak.TweenPool(), soak.unexpected);
       std::fflush(stdout);
       if (next >= target) break;
     }
