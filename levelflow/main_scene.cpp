@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "actors/actor.h"
+#include "actors/actor_npc_ragdoll.h"
 #include "actors/move.h"
 #include "actors/move_no_head_back.h"
 #include "engine/core/scene.h"
@@ -22,6 +23,7 @@
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
 #include "engine/platform/log.h"
+#include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 
@@ -58,7 +60,8 @@ nlohmann::json Vec(const glm::vec3& v) {
 // button they make up the summary's "visible".
 bool IsGameWidget(std::string_view type) {
   static constexpr std::string_view kWidgets[] = {"TapToStart", "ReGameBTN", "LevelNumberCUR",
-                                                  "WinUI",      "FailUI",    "CUR_ProgressBar"};
+                                                  "WinUI",      "FailUI",    "CUR_ProgressBar",
+                                                  "SettingsUI"};
   return std::find(std::begin(kWidgets), std::end(kWidgets), type) != std::end(kWidgets);
 }
 
@@ -98,11 +101,33 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
     for (engine::ui::Canvas* c : ui->Canvases()) ShownElements(c->Owner(), visible);
   summary["visible"] = visible;
 
+  const Settings& settings = GameSettings::Current();
+  summary["settings"] = {{"Sound", settings.Sound},
+                         {"Vibration", settings.Vibration},
+                         {"ColourMarks", settings.ColourMarks}};
+
   if (engine::render::Camera* cam = engine::render::Camera::Main(e)) {
     summary["camera"] = {{"position", Vec(cam->Owner().Position())},
                          {"fov", Rounded(cam->FieldOfView())}};
   } else {
     summary["camera"] = nullptr;
+  }
+
+  // The crowd members still in play (the back wall switches off those left behind): standing
+  // (asleep or awake), knocked (flying in the hit animation), collapsed into their ragdolls.
+  {
+    std::vector<Actor_Npc_Ragdoll*> members;
+    scene.FindAllActive(members);
+    int standing = 0, knocked = 0, collapsed = 0;
+    for (const Actor_Npc_Ragdoll* m : members) {
+      if (m->Status == NPCStatus::Failing)
+        ++knocked;
+      else if (m->Status == NPCStatus::Died)
+        ++collapsed;
+      else
+        ++standing;
+    }
+    summary["crowd"] = {{"standing", standing}, {"knocked", knocked}, {"collapsed", collapsed}};
   }
 
   // The second controller's facing and speed, in a level that steers with it.

@@ -38,8 +38,9 @@ class LayerTable {
   const std::string& Name(int layer) const { return names_[static_cast<size_t>(layer)]; }
   // The layer of that name, or -1.
   int Find(const std::string& name) const;
-  // Reads {"names": {"15": "Crowd"}, "ignore": [[15, 3], ...]}. Layers are numbers or names.
-  // Throws std::runtime_error naming the file and the problem.
+  // Reads {"names": {"8": "Water"}, "ignore": [[8, 3], ...]}. Layers are numbers or names.
+  // Layer 0 is "Default" unless the file names it; other names come from the file only.
+  // Throws std::runtime_error naming the file, the JSON path and the problem.
   static LayerTable Load(const std::string& path);
 
  private:
@@ -47,8 +48,7 @@ class LayerTable {
   std::array<std::string, 32> names_;
 };
 
-// The layer bit of crowd bodies, for queries: 1 << 15.
-inline constexpr int kCrowdLayer = 15;
+// The bit of a layer in a query's layer mask.
 inline uint32_t LayerBit(int layer) {
   return 1u << static_cast<unsigned>(layer);
 }
@@ -117,7 +117,19 @@ class PhysicsWorld : public System {
     Ref<Collider> a, b;  // a belongs to the lower id
     glm::vec3 point, normal_on_b, relvel;
     bool trigger;
+  };
+  struct Touch {  // a pair touching in this step, found in manifold `source` (or swept_[-1 -
+                  // source])
+    uint64_t key;
     uint32_t seq;  // the order it was found in
+    int source;
+    int best;  // the manifold's deepest point
+    bool trigger;
+  };
+  struct Held {  // a pair that touched at the last step; colliders kept for trigger pairs only
+    uint64_t key;
+    bool trigger;
+    Ref<Collider> a, b;
   };
   struct Event {
     int kind;  // 0 exit, 1 trigger enter, 2 collision
@@ -146,7 +158,8 @@ class PhysicsWorld : public System {
   bool holes_ = false;
   std::vector<Ref<Component>> pending_;
   std::vector<Joint*> joints_;
-  std::vector<Pair> prev_, cur_;
+  std::vector<Touch> touches_;
+  std::vector<Held> prev_, next_;
   std::vector<Pair> swept_;  // pieces passed by moved colliders since the last step
   std::vector<Event> events_, enters_;
   uint32_t next_id_ = 1;

@@ -11,8 +11,10 @@
 #include "actors/qo_audio_manager.h"
 #include "engine/assets/template.h"
 #include "engine/audio/audio.h"
+#include "engine/platform/files.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "kit/persistence.h"
 #include "kit/qo_input.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
@@ -78,6 +80,13 @@ class StateUIPanelControllerTest : public ::testing::Test {
   fs::path dir = MakeAssets(fs::temp_directory_path() /
                             ("ts_panels_" + std::to_string(::getpid()) + "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  // The record goes to this test's own data folder (a new level number is saved at once).
+  bool data_dir = [this] {
+    fs::create_directories(dir / "data");
+    engine::Files::SetDataDir((dir / "data").string());
+    Qo_DataCenter::DataProcessor::Reset();
+    return true;
+  }();
   engine::LogCapture log;
   Engine eng{[this] {
     EngineConfig c;
@@ -308,6 +317,28 @@ TEST(PanelWithoutCloseButton, ItsCreationFailsNamingTheMissingButton) {
   }
   engine::Log::SetConsole(true);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "未指定的Close Btn"));
+}
+
+// The win panel's caption says what the level caption at the top says, past the wrap to level 1
+// too (the top caption counts on).
+TEST_F(StateUIPanelControllerTest, TheWinCaptionAgreesWithTheLevelCaptionAfterAWrap) {
+  auto caption = [this](const char* path) {
+    return fixture->Find(path)->GetComponent<ui::Text>()->GetText();
+  };
+  RunGame(0.1);
+  for (int level = 1; level <= 4; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(lc->CurrentLevelNum, level % 2 == 1 ? 1 : 2) << "two levels, then the wrap";
+    PressW();
+    RunGame(2.0);
+    ASSERT_TRUE(win.ActiveSelf());
+    EXPECT_EQ(caption("Canvas/ResultPanels/WinUI"), "LEVEL " + std::to_string(level));
+    if (level > 1) {
+      EXPECT_EQ(caption("Canvas/LevelNumberCUR"), "Level " + std::to_string(level));
+    }
+    Tap(PanelOf<WinUI>(win).CloseBtn->Owner());
+    RunGame(0.6);
+  }
 }
 
 }  // namespace
