@@ -72,7 +72,8 @@ namespace {
 // Numbers as the file has them: plain decimal integers; floats in the shortest form that reads
 // back the same, with a point, and a whole value without one ("12", "0.5", "1e+20").
 void PutFloat(std::string& out, float v) {
-  if (!std::isfinite(v)) v = 0.0f;  // JSON has no NaN or infinity
+  // JSON has no NaN or infinity; a negative zero would read back as the integer 0.
+  if (!std::isfinite(v) || v == 0.0f) v = 0.0f;
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);

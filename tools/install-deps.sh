@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config clang-format
   libsdl2-dev libsdl2-mixer-dev libbullet-dev libglm-dev nlohmann-json3-dev libspdlog-dev
   libstb-dev libepoxy-dev fonts-dejavu-core
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-mesa0 libgl1-mesa-dri
   # The browser build (tools/web.sh) and its test in headless Chromium; apt-get source needs

@@ -90,6 +90,7 @@ float Clip::LocalTime(double elapsed) const {
 }
 
 glm::quat Clip::SampleRotation(const BoneTrack& track, float t) const {
+  if (track.rotation.Empty()) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   size_t a, b;
   float f;
   Bracket(track.rotation, t, length, loop, smooth, a, b, f);
@@ -98,6 +99,7 @@ glm::quat Clip::SampleRotation(const BoneTrack& track, float t) const {
 }
 
 glm::vec3 Clip::SamplePosition(const BoneTrack& track, float t) const {
+  if (track.position.Empty()) return glm::vec3(0.0f);
   size_t a, b;
   float f;
   Bracket(track.position, t, length, loop, smooth, a, b, f);

@@ -44,7 +44,8 @@ class Clip {
 
   // Clip-local time for an elapsed state time: wrapped when looping, clamped otherwise.
   float LocalTime(double elapsed) const;
-  // Samples one track at clip-local time t.
+  // Samples one track at clip-local time t; a track without keys of that kind gives the bind
+  // pose (identity rotation, no offset).
   glm::quat SampleRotation(const BoneTrack& track, float t) const;
   glm::vec3 SamplePosition(const BoneTrack& track, float t) const;
   const BoneTrack* FindTrack(const std::string& bone) const;

@@ -1,5 +1,6 @@
 #include "engine/platform/files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,22 +58,48 @@ std::optional<std::string> ReadText(const std::string& path) {
   return ss.str();
 }
 
+namespace {
+// Writes all of `text` to fd, going on after short writes and interrupted calls.
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Flushes the folder holding `path`, so that a rename in it survives a power cut.
+void SyncFolder(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;  // the rename stands; only its durability is not forced
+  ::fsync(fd);
+  ::close(fd);
+}
+}  // namespace
+
 void WriteTextAtomic(const std::string& path, const std::string& text) {
+  // One temporary name per file: a crash leaves at most this one behind, and the next save
+  // truncates and reuses it.
   const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) throw std::runtime_error(tmp + ": cannot open for writing: " + std::strerror(errno));
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                  std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  const int close_rc = std::fclose(f);
-  if (!ok || close_rc != 0) {
-    std::remove(tmp.c_str());
-    throw std::runtime_error(tmp + ": write failed: " + std::strerror(errno));
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error(tmp + ": cannot open for writing: " + std::strerror(errno));
+  const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+  const int err = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!ok || !closed) {
+    ::unlink(tmp.c_str());
+    throw std::runtime_error(tmp + ": write failed: " + std::strerror(ok ? errno : err));
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string err = std::strerror(errno);
-    std::remove(tmp.c_str());
-    throw std::runtime_error(path + ": cannot replace the file: " + err);
+    const std::string why = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    throw std::runtime_error(path + ": cannot replace the file: " + why);
   }
+  SyncFolder(path);
   backend::Written(path);
 }
 

@@ -16,8 +16,11 @@ void SetAppName(const std::string& organisation, const std::string& app);
 bool Exists(const std::string& path);
 // Whole-file text; nullopt when the file cannot be opened.
 std::optional<std::string> ReadText(const std::string& path);
-// Writes atomically: a temporary file in the same folder, flushed, then renamed over the old
-// one, so a crash never leaves a half-written file. Throws std::runtime_error on failure.
+// Writes atomically: a temporary file in the same folder (<path>.tmp), written whole and
+// fsync'ed, renamed over the old one, then the folder fsync'ed; a crash leaves the old file or
+// the new one, never a torn or empty one. Throws std::runtime_error naming the file and the
+// system's reason (a full disk, a read-only folder) on failure; the old file is then untouched
+// and the temporary file removed.
 void WriteTextAtomic(const std::string& path, const std::string& text);
 // Creates an empty file if none exists. Throws on failure.
 void Create(const std::string& path);

@@ -401,8 +401,10 @@ void TweenSystem::Tween(float dt) {
 
 void TweenSystem::Advance(uint32_t index, float dt) {
   TweenSlot& s = At(index);
-  if (s.state != SlotState::Live || s.nested || s.paused) return;
-  if (Gone(s)) return MarkDead(s);  // target or owner destroyed: die silently
+  if (s.state != SlotState::Live || s.nested) return;
+  // Target or owner destroyed: die silently, paused or not (a paused one would keep its slot).
+  if (Gone(s)) return MarkDead(s);
+  if (s.paused) return;
   if (s.kind == SlotKind::Timeline) return AdvanceTimeline(s, dt);
   const uint32_t gen = s.generation;
   s.elapsed += dt;

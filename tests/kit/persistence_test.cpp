@@ -88,6 +88,10 @@ TEST_F(PersistenceTest, ReadingRules) {
       {"unknown key dropped", "{\"Coins\":5,\"LevelData\":{\"LevelNumber\":0,\"Extra\":[1]}}",
        nullptr},
       {"whole floats in either form", "{\"V3Data_1\":{\"x\":12.0,\"y\":21,\"z\":31.0}}", nullptr},
+      {"negative zero saved as 0",
+       "{\"V3Data_1\":{\"x\":12,\"y\":21,\"z\":31},"
+       "\"HealthCenter\":{\"HealthNumber\":-0.0},\"healthCenter\":{\"HealthNumber\":-0.0}}",
+       nullptr},
       {"float forms",
        "{\"HealthCenter\":{\"HealthNumber\":0.1},\"V3Data_2\":{\"x\":-3,\"y\":2.5,\"z\":1e20}}",
        "{\"LevelData\":{\"LevelNumber\":0},\"CoinCenter\":{\"CoinNumber\":0},\"HealthCenter\":{"

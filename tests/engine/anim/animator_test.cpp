@@ -129,6 +129,9 @@ TEST(ClipTest, SamplesWrapClampAndEase) {
     const float t = clip.LocalTime(c.elapsed);
     EXPECT_NEAR(clip.SamplePosition(clip.tracks[0], t).x, c.x, 1e-4f) << c.clip << " " << c.elapsed;
   }
+  // A track with position keys only has no rotation to read: sampling it gives the bind pose.
+  const anim::Clip& l = *clips.at("L");
+  EXPECT_EQ(l.SampleRotation(l.tracks[0], 0.5f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
 TEST(ClipTest, BadDocumentsNameTheFileAndTheFault) {

@@ -242,6 +242,20 @@ TEST_F(TimelineTest, DestroyedTargetKillsTheTimelineAndADeadStepIsSkipped) {
   EXPECT_FLOAT_EQ(o.LocalScale().x, 2.0f);
 }
 
+// A paused tween or timeline whose object is destroyed gives its slot back: a thousand of them
+// fit in the pool's first chunk.
+TEST_F(TimelineTest, PausedTweensOfDestroyedObjectsGiveTheirSlotsBack) {
+  auto& tweens = eng.GetSystem<engine::TweenSystem>();
+  for (int i = 0; i < 1000; ++i) {
+    SceneObject& gone = Make("Gone");
+    tween::LocalScale(gone, 2.0f, 1.0f).SetLoops(-1).Pause();
+    tween::NewTimeline().Append(tween::LocalScaleX(gone, 2.0f, 1.0f)).SetLoops(-1).Pause();
+    scene().Destroy(gone);
+    Step();
+  }
+  EXPECT_LE(tweens.PoolSize(), 256u);
+}
+
 TEST_F(TimelineTest, KillAllOfATargetFindsItsTimelines) {
   Timeline t = tween::NewTimeline().Append(X(2, 1.0f));
   SceneObject& holder = Make("Holder");
