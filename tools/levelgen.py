@@ -5,6 +5,7 @@ descriptions below.
     tools/levelgen.py              write every level described here
     tools/levelgen.py 4 7          write LEVEL4 and LEVEL7 only
     tools/levelgen.py --check      write nothing; exit 1 if a written file differs
+    tools/levelgen.py --out DIR    write into DIR instead of assets/levels
 
 The files it writes are ordinary templates, one object per line where that keeps them readable:
 edit one by hand and leave it out of the next run (name the levels you regenerate), or change
@@ -25,6 +26,11 @@ COLOURS = {"Y": ("Yellow", 0), "W": ("White", 1), "R": ("Red", 2), "B": ("Blue",
 COLOUR_NUM = {"Yellow": 0, "White": 1, "Red": 2, "Blue": 3, "None": 4}
 ROW_STEP = 1.2
 WAKE_AHEAD = 9.0  # a group wakes when the runner is this far before its first row
+# The opening frame: a crowd of the runner's colour close ahead fills the stretch between the
+# runner and the level's first real crowd (its wave reaches only the right-hand edge), and the
+# set pieces start where the camera sees them whole.
+WARM_UP = {"z": 7.5, "rows": ["RRRRR", "RRRRR"], "wave": [(1, 4)], "deffuse": 70, "speed": 0.4}
+FIRST_PIECE = 20
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OUT = os.path.join(ROOT, "assets", "levels")
@@ -60,7 +66,7 @@ LEVELS = {
         "take the blue gate or keep red, and run through the half of the last crowd that matches.",
         length=110, ground="Ground", another="Red", variant=0, girl=-1,
         crowds=[
-            crowd(22, ["RRRRR", "RRRRR", "RRRRR"], [(1, 1), (1, 3)]),
+            crowd(10, ["RRRRR", "RRRRR", "RRRRR"], [(1, 1), (1, 3)]),
             crowd(80, ["BB.RR", "BB.RR", "BB.RR", "BB.RR"], [(1, 3), (2, 4)]),
         ],
         gates=[gate("Blue", -1.45, 60)],
@@ -111,9 +117,9 @@ LEVELS = {
         length=180, ground="GroundMint", another="Blue", variant=0, girl=-1,
         crowds=[
             crowd(14, ["RRRRR", "RRRRR", "RRRRR"], [(1, 2)]),
-            crowd(50, ["NRRRN", "NRRRN", "NRRRN", "NRRRN"], [(1, 1), (2, 3)]),
-            crowd(96, ["BBBNN", "BBBNN", "BBBNN", "BBBNN"], [(1, 0), (2, 2)]),
-            crowd(142, ["NNBBB", "NNBBB", "NNBBB", "NNBBB", "NNBBB"], [(1, 4), (3, 2)]),
+            crowd(50, ["NRRRN", "NRRRN", "NRRRN", "NRRRN"], [(1, 1)]),
+            crowd(96, ["BBBNN", "BBBNN", "BBBNN", "BBBNN"], [(3, 0)]),
+            crowd(142, ["NNBBB", "NNBBB", "NNBBB", "NNBBB", "NNBBB"], [(1, 4)]),
         ],
         gates=[gate("Blue", 0, 80, wide=True)],
         props=[saw(-1.6, 32), saw(1.6, 32), spikes(0, 38),
@@ -141,20 +147,20 @@ LEVELS = {
         length=150, ground="Ground", another="Blue", variant=0, girl=-1, second_controller=True,
         crowds=[
             crowd(14, ["RRRRR", "RRRRR", "RRRRR"], [(1, 2)]),
-            crowd(56, ["RRNBB", "RRNBB", "RRNBB", "RRNBB"], [(1, 0), (2, 4)]),
-            crowd(104, ["BBNRR", "BBNRR", "BBNRR", "BBNRR"], [(2, 1), (1, 3)]),
+            crowd(56, ["RRNBB", "RRNBB", "RRNBB", "RRNBB"], [(1, 4)]),
+            crowd(104, ["BBNRR", "BBNRR", "BBNRR", "BBNRR"], [(2, 1)]),
         ],
         gates=[gate("Blue", -1.45, 84), gate("Red", 1.45, 84)],
         props=[saw(0, 36), saw(0, 126), spikes(-1.8, 130)],
     ),
     8: dict(
         idea="Narrow passages: grey walls with one open lane that moves from crowd to crowd.",
-        length=200, ground="GroundMint", another="Yellow", variant=1, girl=1,
+        length=200, ground="GroundMint", another="Red", variant=1, girl=1,
         crowds=[
             crowd(14, ["NNRNN", "NNRNN", "NNRNN"], [(1, 2)]),
             crowd(50, ["RNNNN", "RNNNN", "RNNNN", "RNNNN"], [(1, 0)]),
-            crowd(90, ["NNNNY", "NNNNY", "NNNNY", "NNNNY"], [(2, 4)]),
-            crowd(132, ["NYNNN", "NYNNN", "NYNNN", "NYNNN", "NYNNN"], [(2, 1)]),
+            crowd(90, ["NNNNY", "NNNNY", "NNNNY", "NNNNY"], [(2, 2)]),
+            crowd(132, ["NYNNN", "NYNNN", "NYNNN", "NYNNN", "NYNNN"], [(2, 3)]),
             crowd(172, ["NNNRN", "NNNRN", "NNNRN", "NNNRN"], [(1, 3)]),
         ],
         gates=[gate("Yellow", 1.45, 74), gate("Red", 1.45, 152), gate("Yellow", -1.45, 152)],
@@ -182,7 +188,7 @@ LEVELS = {
         "and blades close behind the crowds.",
         length=260, ground="GroundLilac", another="White", variant=1, girl=1,
         crowds=[
-            crowd(14, ["NRRRN", "NRRRN", "NRRRN"], [(1, 2)]),
+            crowd(14, ["NRRRN", "NRRRN", "NRRRN"], [(0, 1)]),
             crowd(52, ["WWNRR", "WWNRR", "WWNRR", "WWNRR"], [(1, 0), (2, 4)]),
             crowd(100, ["NNWWW", "NNWWW", "NNWWW", "NNWWW"], [(2, 3)]),
             crowd(150, ["RRRNN", "RRRNN", "RRRNN", "RRRNN", "RRRNN"], [(2, 1)]),
@@ -191,7 +197,7 @@ LEVELS = {
         ],
         gates=[gate("White", 0, 82, wide=True), gate("Red", 0, 128, wide=True),
                gate("White", -1.45, 180), gate("Blue", 1.45, 180), gate("Red", 0, 222, wide=True)],
-        props=[saw(0, 32), spikes(-1.8, 36), spikes(1.8, 36), saw(-1.5, 118), spikes(0, 168),
+        props=[saw(0, 32), spikes(-1.8, 40), spikes(1.8, 40), saw(-1.5, 118), spikes(0, 168),
                saw(1.6, 216), spikes(0, 250)],
         falling=[falling("Lamp", -1, 74), falling("Column", -1, 190)],
     ),
@@ -279,7 +285,7 @@ def set_pieces(spec):
     for the level's falling pieces; they topple after the runner passes (decoration)."""
     pieces, k_lamp, k_col = [], 0, 0
     taken = [(f["z"], f["side"]) for f in spec.get("falling", [])]
-    z, i = 6, 0
+    z, i = FIRST_PIECE, 0
     while z < spec["length"] - 4:
         side = -1 if i % 2 == 0 else 1
         kind = "Lamp" if (i // 2) % 2 == 0 else "Column"
@@ -321,12 +327,17 @@ def decoration(spec):
     """Banners of gate frames over the ground beside the track, shown only in levels of the
     second variant (BindLevel hides them in the others)."""
     kids = []
-    for i, z in enumerate(range(20, spec["length"], 40)):
+    for i, z in enumerate(range(44, spec["length"], 40)):
         for side in (-1, 1):
-            kids.append({"name": f"Banner_{i}_{'L' if side < 0 else 'R'}", "position": [side * 7.5, -0.6, z],
+            kids.append({"name": f"Banner_{i}_{'L' if side < 0 else 'R'}", "position": [side * 8.5, -0.6, z],
                          "components": {"MeshRenderer": {"Mesh": "GateFrame(2.6)", "Materials": ["Props", "GateYellow"]}}})
     return {"name": "Decoration", "comment": "Shown when the level is of the second variant (LevelMessage.CurrentLevel 1).",
             "components": {"BindLevel": {"BoundLevel": 1}}, "children": kids}
+
+
+def crowds(spec):
+    first = spec["crowds"][0]["z"] if spec["crowds"] else 1e9
+    return ([WARM_UP] if first > WARM_UP["z"] + 5 and spec.get("warm_up", True) else []) + spec["crowds"]
 
 
 def build(n, spec, finish_wiring=True):
@@ -386,7 +397,7 @@ def build(n, spec, finish_wiring=True):
                             "BoxCollider": {"Size": [10, 1, 10], "Center": [0, -0.5, 0]}}},
             {"name": "SetPieces", "children": set_pieces(spec)},
             decoration(spec),
-        ] + [build_crowd(n, i, c) for i, c in enumerate(spec["crowds"])],
+        ] + [build_crowd(n, i, c) for i, c in enumerate(crowds(spec))],
     }
     return level
 
@@ -402,11 +413,15 @@ def render(level):
 def main(argv):
     check = "--check" in argv
     no_finish = "--no-finish-wiring" in argv
+    out = OUT
+    if "--out" in argv:
+        out = argv[argv.index("--out") + 1]
+        argv = [a for a in argv if a != out]
     nums = [int(a) for a in argv if a.isdigit()] or sorted(LEVELS)
     differ = []
     for n in nums:
         text = render(build(n, LEVELS[n], finish_wiring=not no_finish))
-        path = os.path.join(OUT, f"LEVEL{n}.json")
+        path = os.path.join(out, f"LEVEL{n}.json")
         old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
         if check:
             if old != text:

@@ -19,6 +19,7 @@ import json
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -32,6 +33,7 @@ KEY_GAP = 3  # frames between "=" presses (a new level stands one physics step l
 INTRO = 164  # frames from the tap to the start of the run
 PX = 2  # largest finger step a frame, in pixels (stays under the runner's sideways speed cap)
 WIN_FRAMES = 300  # frames after the finish line until the win panel has surely come
+WINDOW = 12  # step boundaries before the end of a try whose lanes the search changes
 
 
 class Game:
@@ -133,43 +135,55 @@ class Plan:
 
 
 def solve(level, game, max_runs, log):
+    """Depth first over improvements: from a plan that ends at z, try plans that change one
+    step boundary's lane at or before the place it ended (latest first, nearest lanes first),
+    every later boundary following it; a try that gets further becomes the new plan. A plan
+    whose changes all end no further is given up for the one before it."""
     goal = finish_z(game.assets, level)
     plan = Plan(level, game)
     steps = int(math.ceil((goal + 4.0) / STEP))
-    full = plan.frame_at(goal) + WIN_FRAMES
-    lanes = [0.0] * steps
-    order = {}  # step -> the lanes still to try there, for the current prefix
-    best = 0.0
-    while game.runs < max_runs:
-        s = game.play(plan.script(lanes), full)
-        state = s.get("game_state")
-        if state == "Win" and "WinUI" in s.get("visible", []):
-            return lanes, None
+    frames = plan.frame_at(goal) + WIN_FRAMES
+    seen = set()
+
+    def run(lanes):
+        seen.add(tuple(lanes))
+        s = game.play(plan.script(lanes), frames)
+        won = s.get("game_state") == "Win" and "WinUI" in s.get("visible", [])
         runner = s.get("runner") or {}
         z = (runner.get("position") or [0, 0, 0])[2]
-        best = max(best, z)
-        if state not in ("Fail", "Normal"):
-            if state == "SavingGirl" or state == "Win":
-                full += 120  # the panel is still coming: play longer
-                continue
-        # The step where the run ended: change the lanes there and before it, latest first.
-        k = min(steps - 1, max(0, int(z / STEP)))
-        changed = False
-        for j in range(k, max(-1, k - 12), -1):
-            if j not in order:
-                prev = lanes[j - 1] if j > 0 else 0.0
-                order[j] = sorted((l for l in LANES if l != lanes[j]), key=lambda l: (abs(l - prev), l))
-            if order[j]:
-                lanes[j] = order[j].pop(0)
-                for later in range(j + 1, steps):
-                    lanes[later] = lanes[j]
-                    order.pop(later, None)
-                changed = True
-                break
-            del order[j]
-        if not changed:
-            break
-        log(f"try {game.runs}: ended at z {z:.1f} ({state}); lane {lanes[j]:+.0f} from step {j}")
+        return won, z, s.get("game_state")
+
+    def changes(lanes, z):
+        # The lane the runner was heading for when the run ended is the next boundary's.
+        k = min(steps - 1, max(0, int(z / STEP) + 1))
+        for j in range(k, max(-1, k - WINDOW), -1):
+            prev = lanes[j - 1] if j > 0 else 0.0
+            for lane in sorted(LANES, key=lambda l: (abs(l - prev), l)):
+                if lane == lanes[j]:
+                    continue
+                cand = lanes[:j] + [lane] * (steps - j)
+                if tuple(cand) not in seen:
+                    yield cand
+
+    lanes = [0.0] * steps
+    won, z, state = run(lanes)
+    if won:
+        return lanes, None
+    best = z
+    stack = [(lanes, z, changes(lanes, z))]
+    while stack and game.runs < max_runs:
+        lanes, z, todo = stack[-1]
+        cand = next(todo, None)
+        if cand is None:
+            stack.pop()
+            continue
+        won, cz, state = run(cand)
+        if won:
+            return cand, None
+        if cz > z + 0.3:
+            log(f"try {game.runs}: got to z {cz:.1f} ({state})")
+            best = max(best, cz)
+            stack.append((cand, cz, changes(cand, cz)))
     return None, best
 
 
@@ -193,7 +207,10 @@ def main(argv):
         p.error(f"{a.game}: no game to play (build it first: cmake --build build --target tintsprint)")
     game = Game(a.game, assets)
     log = (lambda s: None) if a.quiet else (lambda s: print(s, file=sys.stderr))
-    lanes, best = solve(level, game, a.max_runs, log)
+    try:
+        lanes, best = solve(level, game, a.max_runs, log)
+    finally:
+        shutil.rmtree(game.tmp, ignore_errors=True)
     if lanes is None:
         print(f"solve-level: LEVEL{level} cannot be won: no path found in {game.runs} runs "
               f"(furthest: z {best:.1f} of {finish_z(assets, level):g})", file=sys.stderr)

@@ -89,7 +89,9 @@ TEST_F(Levels, TheEqualsKeyWalksTheLevelsAndWraps) {
     // LEVEL7's second controller logs "Cancel Event bind;" at error level when its level goes.
     const bool left_seven = c.presses.size() >= 7;
     EXPECT_EQ(r.summary["errors"], left_seven ? 1 : 0) << r.log;
-    if (left_seven) EXPECT_NE(r.log.find("ERROR Cancel Event bind;\n"), std::string::npos) << r.log;
+    if (left_seven) {
+      EXPECT_NE(r.log.find("ERROR Cancel Event bind;\n"), std::string::npos) << r.log;
+    }
   }
 }
 
