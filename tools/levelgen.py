@@ -189,7 +189,7 @@ LEVELS = {
         length=260, ground="GroundLilac", another="White", variant=1, girl=1,
         crowds=[
             crowd(14, ["NRRRN", "NRRRN", "NRRRN"], [(0, 1)]),
-            crowd(52, ["WWNRR", "WWNRR", "WWNRR", "WWNRR"], [(1, 0), (2, 4)]),
+            crowd(52, ["WWNRR", "WWNRR", "WWNRR", "WWNRR"], [(1, 0)]),
             crowd(100, ["NNWWW", "NNWWW", "NNWWW", "NNWWW"], [(2, 3)]),
             crowd(150, ["RRRNN", "RRRNN", "RRRNN", "RRRNN", "RRRNN"], [(2, 1)]),
             crowd(200, ["NWWWN", "NWWWN", "NWWWN", "NWWWN"], [(1, 2)]),

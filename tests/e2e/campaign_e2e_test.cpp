@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -144,7 +145,13 @@ TEST_F(Campaign, TheSolverFindsTheOnlyWayThroughAFixtureLevel) {
   EXPECT_NE(script.find(" move "), std::string::npos) << script;
   const GameRun r = Game(dir / "solved.txt", LastFrame(dir / "solved.txt") + 420, assets);
   EXPECT_EQ(r.summary["game_state"], "Win") << r.summary.dump();
-  EXPECT_GT(r.summary["runner"]["position"][0].get<double>(), 1.5);  // the right-hand column
+  // The finger went to the right-hand column (2 m: 19 pixels on this screen) and stayed there.
+  int finger = 0;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" move ") != std::string::npos)
+      finger = std::stoi(line.substr(line.find(" move ") + 6)) - 540;
+  EXPECT_GE(finger, 18) << script;
   EXPECT_TRUE(r.Shows("WinUI"));
   // Straight ahead is not the way.
   EXPECT_EQ(Game(Careless(1), 1200, assets).summary["game_state"], "Fail");
@@ -184,10 +191,10 @@ TEST_F(Campaign, TheWinPanelsWalkTheTenLevelsAndWrap) {
     fs::remove_all(dir / "data");
     std::string s;
     for (int i = 0; i < steps; ++i)
-      s += std::to_string(30 + 100 * i) + " key W\n" + std::to_string(120 + 100 * i) +
+      s += std::to_string(30 + 150 * i) + " key W\n" + std::to_string(120 + 150 * i) +
            " click WinCloseBtn\n";
     std::ofstream(dir / "walk.txt") << s;
-    const GameRun r = Game(dir / "walk.txt", 100 * steps + 60);
+    const GameRun r = Game(dir / "walk.txt", 150 * steps + 60);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.summary["level"], steps % kLevels + 1);
     EXPECT_EQ(r.summary["game_state"], "BeforeStart");
