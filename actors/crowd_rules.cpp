@@ -12,6 +12,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/humanoid.h"
+#include "levelflow/game.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void CheckCrowdLayer(const engine::SceneObject& root, std::vector<engine::RuleFi
   std::vector<engine::Collider*> colliders;
   root.GetComponentsInChildren(colliders, true);
   for (engine::Collider* c : colliders)
-    if (c->Owner().Layer() == engine::kCrowdLayer && !c->Owner().GetComponent<Actor_Npc_Ragdoll>())
+    if (c->Owner().Layer() == game::kCrowdLayer && !c->Owner().GetComponent<Actor_Npc_Ragdoll>())
       out.push_back({&c->Owner(), std::string(c->TypeName()) +
                                       " on the crowd layer (15) without Actor_Npc_Ragdoll: the "
                                       "recolouring wave finds it and passes it over"});
@@ -42,7 +43,7 @@ void CheckCrowdLayer(const engine::SceneObject& root, std::vector<engine::RuleFi
   root.GetComponentsInChildren(ragdolls, true);
   for (engine::ActiveRagdoll* r : ragdolls) {
     const int layer = r->BodyLayer < 0 ? r->Owner().Layer() : r->BodyLayer;
-    if (layer == engine::kCrowdLayer)
+    if (layer == game::kCrowdLayer)
       out.push_back({&r->Owner(),
                      "ActiveRagdoll puts its bodies on the crowd layer (15), where the "
                      "recolouring wave finds them without Actor_Npc_Ragdoll: give it another "

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera/camera_move.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/trail.h"
+#include "engine/tween/tween.h"
 #include "levelflow/game_state.h"
+#include "ui/StateUIPanelController.h"
 
 namespace {
 float FrameTime() {
@@ -124,6 +128,80 @@ void Move_NoHeadBack::OnEndMove(C_InputData&) {
   if (TE) TE->SetEmitting(false);
 }
 
+// --- The death ---
+
+void Move_NoHeadBack::DeadFly() {
+  if (ActorPM) {
+    ActorPM->Owner().SetActive(true);
+    ActorPM->SetState(engine::RagdollState::Dead);
+  }
+  // The solid capsule; the trigger volume stays (what reaches it now only plays the hit sound).
+  for (const auto& c : Owner().Components())
+    if (auto* col = dynamic_cast<engine::Collider*>(c.get()); col && !col->IsTrigger())
+      col->SetEnabled(false);
+  if (auto* body = Owner().GetComponent<engine::RigidBody>()) body->SetKinematic(true);
+  Invoke("DelayFly", 0.1f);
+  if (CameraMove* cam = CameraMove::Instance()) cam->DeadFollowActor();
+}
+
+void Move_NoHeadBack::DelayFly() {
+  engine::Engine::Current().GetClock().SetTimeScale(0.3f);
+  PublicDATA* data = PublicDATA::Instance();
+  engine::RigidBody* chest = Chest();
+  if (data && chest)
+    chest->AddForce(glm::vec3(0.0f, 0.0f, 1.0f) * data->DeadFlyForce, engine::ForceMode::Force);
+}
+
+// --- The finish ---------------------------------------------------------------------------
+
+void Move_NoHeadBack::SaveMotion() {
+  engine::SceneObject& o = Owner();
+  if (TE) {
+    TE->SetEmitting(true);
+    TE->MinVertexDistance = 3.0f;
+  }
+  if (auto* capsule = o.GetComponent<engine::Collider>()) capsule->SetEnabled(false);
+  QoInput::SetCanInput(false);  // a drag in progress ends here (trail off, body dynamic)
+  GameManager::GameState = GameState::SavingGirl;
+  if (Anim) Anim->SetTrigger("SavePose");
+  const glm::vec3 to = SavePos ? SavePos->Position() : o.Position();
+  const glm::quat turn = SavePos ? SavePos->Rotation() : o.Rotation();
+  engine::tween::Position(o, to, 2.0f).SetEase(engine::Ease::Linear);
+  engine::tween::Rotation(o, turn, 2.0f)
+      .SetEase(engine::Ease::Linear)
+      .OnUpdate(*this,
+                [this] {
+                  if (TE) TE->SetEmitting(true);  // the release at the line switched it off
+                })
+      .OnComplete(*this, [this] { SaveStageA(); });
+}
+
+void Move_NoHeadBack::SaveStageA() {
+  engine::SceneObject& o = Owner();
+  const glm::vec3 to = EndPos ? EndPos->Position() : o.Position();
+  engine::tween::Position(o, to, 3.0f).SetEase(engine::Ease::Linear);
+  const glm::vec3 e = o.EulerAngles();
+  engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 0.6f).OnComplete(*this, [this] {
+    SaveStageB();
+  });
+}
+
+void Move_NoHeadBack::SaveStageB() {
+  engine::SceneObject& o = Owner();
+  const glm::quat turn = EndPos ? EndPos->Rotation() : o.Rotation();
+  engine::tween::Rotation(o, turn, 1.0f).SetEase(engine::Ease::Linear).OnComplete(*this, [this] {
+    SaveStageC();
+  });
+}
+
+void Move_NoHeadBack::SaveStageC() {
+  GameManager::GameState = GameState::Win;
+  if (StateUIPanelController* panels = StateUIPanelController::Instance()) panels->CallWinUI(0.5f);
+  engine::SceneObject& o = Owner();
+  const glm::vec3 e = o.EulerAngles();
+  engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 1.4f);
+}
+
 struct Move_NoHeadBackFields {
   static void Register(engine::TypeBuilder<Move_NoHeadBack>& type) {
     type.Field("TE", &Move_NoHeadBack::TE)
@@ -133,7 +211,8 @@ struct Move_NoHeadBackFields {
         .Field("HitSpeed", &Move_NoHeadBack::HitSpeed)
         .Field("SavePos", &Move_NoHeadBack::SavePos)
         .Field("EndPos", &Move_NoHeadBack::EndPos)
-        .Field("Animator", &Move_NoHeadBack::Anim);
+        .Field("Animator", &Move_NoHeadBack::Anim)
+        .Method("DelayFly", &Move_NoHeadBack::DelayFly);
   }
 };
 

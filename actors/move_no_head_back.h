@@ -52,6 +52,21 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
   engine::SceneObject* GetSavePos() const { return SavePos.Get(); }
   engine::SceneObject* GetEndPos() const { return EndPos.Get(); }
 
+  // --- The death ---
+  // The runner was killed (its status is already Dead): the ragdoll takes over limp, the
+  // runner's solid collider goes off and its body stops (kinematic), the camera plays its death
+  // shot, and 0.1 s of game time later DelayFly runs.
+  void DeadFly();
+  // Game time slows to 0.3 (the fail panel sets it back) and the ragdoll's chest is pushed
+  // forward (world +Z) by DeadFlyForce for one physics step. Also called by name ("DelayFly").
+  void DelayFly();
+
+  // --- The finish -------------------------------------------------------------------------
+  // The rescue at the finish line: input off, state SavingGirl, the rescue pose; the runner is
+  // tweened to SavePos (2 s), then on to EndPos (3 s more) with two half-turns, and at 3.6 s the
+  // state becomes Win and the win panel is asked for. The trail stays on from then on.
+  void SaveMotion();
+
  protected:
   void Created() override;
   void Frame() override;
@@ -65,4 +80,9 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
   ActorStatus status = ActorStatus::Idle;
   engine::Ref<engine::SceneObject> SavePos;  // first goal of the finish
   engine::Ref<engine::SceneObject> EndPos;   // second goal of the finish
+
+  // The finish's stages, run by its tweens' completions: A at 2 s, B at 2.6 s, C at 3.6 s.
+  void SaveStageA();
+  void SaveStageB();
+  void SaveStageC();
 };

@@ -6,6 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_world.h"
+#include "levelflow/game.h"
 
 void NPCGroupTrigger::TriggerEntered(engine::Collider& other) {
   if (!other.Owner().CompareTag("Player")) return;
@@ -31,7 +32,7 @@ engine::Routine NPCGroupTrigger::IE_BeginVariation() {
     for (size_t i = 0; i < VariationsPos.size(); ++i) {
       engine::SceneObject* p = VariationsPos[i].Get();
       if (!p) continue;
-      physics.OverlapSphere(p->Position(), r, engine::LayerBit(engine::kCrowdLayer), found_);
+      physics.OverlapSphere(p->Position(), r, engine::LayerBit(game::kCrowdLayer), found_);
       for (engine::Collider* c : found_)
         // Only crowd bodies belong on the crowd layer; anything else there is passed over.
         if (auto* m = c->Owner().GetComponent<Actor_Npc_Ragdoll>()) m->Variation();

@@ -7,13 +7,9 @@
 using engine::render::ParticleSystem;
 
 void UIEFManager::Created() {
-  LevelController* lc = LevelController::Instance();
-  if (lc) lc->E_LevelRefresh.Add(this, &UIEFManager::StopConfetti);
-  subscribed_ = engine::Ref<LevelController>(lc);
-}
-
-void UIEFManager::Destroyed() {
-  if (subscribed_) subscribed_->E_LevelRefresh.Remove(this, &UIEFManager::StopConfetti);
+  // Never removed: the listener dies with this manager, which lives in the level's camera rig.
+  if (LevelController* lc = LevelController::Instance())
+    lc->E_LevelRefresh.Add(this, &UIEFManager::StopConfetti);
 }
 
 void UIEFManager::ConfettiEmit() {

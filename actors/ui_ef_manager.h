@@ -7,7 +7,6 @@
 namespace engine::render {
 class ParticleSystem;
 }
-class LevelController;
 
 class UIEFManager : public MonoSingleton<UIEFManager> {
  public:
@@ -16,7 +15,6 @@ class UIEFManager : public MonoSingleton<UIEFManager> {
 
  protected:
   void Created() override;
-  void Destroyed() override;
 
  private:
   friend struct UIEFManagerFields;
@@ -25,7 +23,4 @@ class UIEFManager : public MonoSingleton<UIEFManager> {
 
   engine::Ref<engine::render::ParticleSystem> ConfettiA;
   engine::Ref<engine::render::ParticleSystem> ConfettiB;
-  // The controller whose refresh this manager listens to. The manager may live in a level (the
-  // confetti sits in front of the level's camera), so its listener leaves with it.
-  engine::Ref<LevelController> subscribed_;
 };

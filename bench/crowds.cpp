@@ -14,6 +14,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/log.h"
+#include "levelflow/game.h"
 
 using namespace engine;
 
@@ -33,7 +34,7 @@ void BM_WavePass(benchmark::State& state) {
   found.reserve(64);
   size_t reached = 0;
   for (const auto& p : group->VariationsPos) {  // warm up: the materials load
-    physics.OverlapSphere(p->Position(), r, LayerBit(kCrowdLayer), found);
+    physics.OverlapSphere(p->Position(), r, LayerBit(game::kCrowdLayer), found);
     for (Collider* c : found)
       if (auto* m = c->Owner().GetComponent<Actor_Npc_Ragdoll>()) m->Variation();
   }
@@ -42,7 +43,7 @@ void BM_WavePass(benchmark::State& state) {
     for (auto _ : state) {
       reached = 0;
       for (const auto& p : group->VariationsPos) {
-        physics.OverlapSphere(p->Position(), r, LayerBit(kCrowdLayer), found);
+        physics.OverlapSphere(p->Position(), r, LayerBit(game::kCrowdLayer), found);
         for (Collider* c : found)
           if (auto* m = c->Owner().GetComponent<Actor_Npc_Ragdoll>()) {
             m->Variation();

@@ -27,6 +27,7 @@ namespace {
 constexpr int kSteps = 3000;
 constexpr float kStep = 0.02f;
 constexpr float kSpeed = 8.0f;
+constexpr int kStandingLayer = 15;  // the standing capsules' layer
 
 // The runner's z at a step: back and forth over the crowd.
 float RunnerZ(int step, float speed = kSpeed) {
@@ -62,7 +63,7 @@ struct CrowdScene {
       for (int i = 0; i < 100; ++i) {
         SceneObject& o = s.CreateObject("Npc");
         o.SetTag("NPC_PM");
-        o.SetLayer(kCrowdLayer);
+        o.SetLayer(kStandingLayer);
         o.SetPosition({(i % 10) * 0.9f - 4.05f, 0.9f, 5.0f + g * 12.0f + (i / 10) * 0.9f});
         o.AddComponent<RigidBody>();
         auto& c = o.AddComponent<CapsuleCollider>();

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "actors/move_no_head_back.h"
 #include "actors/start_girl.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/tween/tween.h"
 #include "kit/follower.h"
 #include "kit/update_driver.h"
@@ -51,6 +53,17 @@ void CameraMove::GoInitPos(std::function<void()> _CB) {
       });
 }
 
+// --- The finish shot -------------------------------------------------------------------------
+
+void CameraMove::GoWinEndPos() {
+  Invoke("Delay_GoWinEndPos", 0.3f);
+}
+
+void CameraMove::Delay_GoWinEndPos() {
+  if (!EndPos) return;
+  engine::tween::Position(Owner(), EndPos->Position(), 5.0f).SetEase(engine::Ease::OutQuad);
+}
+
 void CameraMove::Frame() {
   engine::SceneObject& cam = Owner();
   if (GameManager::GameState == GameState::SavingGirl) isLookActor = true;
@@ -67,13 +80,41 @@ void CameraMove::Disabled() {
   }
 }
 
+// --- The death shot ---
+
+void CameraMove::DeadFollowActor() {
+  if (!ActorDieTarget)
+    if (Move_NoHeadBack* runner = Move_NoHeadBack::Instance())
+      if (engine::RigidBody* chest = runner->Chest())
+        ActorDieTarget = engine::Ref<engine::SceneObject>(&chest->Owner());
+  engine::SceneObject* target = ActorDieTarget.Get();
+  if (!target) return;
+  follower = FollowTargetExtend::FollowTarget(Owner(), *target);
+  follower->SetApproachMode(Follower::ApproachMode::Lerp, 7, 0.1f);
+  follower->LerpLayerRatio = glm::vec3(0.005f);
+  follower->SetDeltaDistance(glm::vec3(0.0f, -10.0f, 0.3f));
+  follower->OnUpdate([self = engine::Ref<CameraMove>(this)] {
+    if (self && self->ActorDieTarget) self->Owner().FaceTowards(self->ActorDieTarget->Position());
+  });
+  // The countdown goes with the rig: a level replaced during the death takes it along.
+  auto remaining = std::make_shared<float>(5.0f);
+  UpdateDriver::Driver(
+      *this, [remaining] { *remaining -= engine::Engine::Current().GetClock().DeltaTime(); },
+      [remaining] { return *remaining < 0.0f; },
+      [self = engine::Ref<CameraMove>(this), f = std::weak_ptr<Follower_v3>(follower)] {
+        if (!self) return;
+        if (auto live = f.lock()) live->OnUpdate(nullptr);
+      });
+}
+
 struct CameraMoveFields {
   static void Register(engine::TypeBuilder<CameraMove>& type) {
     type.Field("ActorDieTarget", &CameraMove::ActorDieTarget)
         .Field("GO_SBPos", &CameraMove::GO_SBPos)
         .Field("LookAtSB", &CameraMove::LookAtSB)
         .Field("EndPos", &CameraMove::EndPos)
-        .Field("ActorLiveTransfrom", &CameraMove::ActorLiveTransfrom);
+        .Field("ActorLiveTransfrom", &CameraMove::ActorLiveTransfrom)
+        .Method("Delay_GoWinEndPos", &CameraMove::Delay_GoWinEndPos);
   }
 };
 

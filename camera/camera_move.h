@@ -28,9 +28,24 @@ class CameraMove : public MonoSingleton<CameraMove> {
   // waits 1.5 s, flies back (0.5 s) and then calls `_CB` (may be empty).
   void CheckSB(std::function<void()> _CB);
 
+  // --- The finish shot ---------------------------------------------------------------------
+  // 0.3 s of game time from now the camera flies to EndPos ("Delay_GoWinEndPos"); it faces
+  // ActorLiveTransfrom from the rescue on (Frame).
+  void GoWinEndPos();
+
   const glm::vec3& GetInitPos() const { return InitPos; }
   const glm::quat& GetInitQuaternion() const { return InitQuaternion; }
   bool IsLookActor() const { return isLookActor; }
+
+  // --- The death shot ---
+  // Rises over the runner's ragdoll: a follower draws the camera toward the point 10 units
+  // above ActorDieTarget and 0.3 toward -Z from it, 0.5 % of the remaining distance per axis
+  // each frame, facing the target after every step. After 5 s of game time the camera stops
+  // turning (it keeps closing in until the follower is killed, when the rig is disabled).
+  // ActorDieTarget left empty is the runner's ragdoll chest (the ragdoll makes its bodies when
+  // it is created, so a level cannot point at them).
+  void DeadFollowActor();
+  const std::shared_ptr<Follower_v3>& DeathFollower() const { return follower; }
 
  protected:
   void Created() override;
@@ -41,6 +56,8 @@ class CameraMove : public MonoSingleton<CameraMove> {
   friend struct CameraMoveFields;
   // Back to the pose recorded at creation (0.5 s); `_CB` when the rotation arrives.
   void GoInitPos(std::function<void()> _CB);
+  // The finish shot's flight: to EndPos's position now, 5 s, out-quad; no turning of its own.
+  void Delay_GoWinEndPos();
 
   std::shared_ptr<Follower_v3> follower;  // the death shot's follow relation, once there was one
   engine::Ref<engine::SceneObject> GO_SBPos;  // where the opening shot flies to

@@ -32,8 +32,7 @@ class Bullet_GOPOOL : public GOPoolUnit {
 
 // Makes the copy of `original` under `parent` that a pool stocks: a full clone
 // (engine::CloneObject: the tree and every registered component with its field values, references
-// inside the tree pointing into the copy). The physics components' settings are carried over too,
-// as long as their fields cannot yet be read back through the registry.
+// inside the tree pointing into the copy).
 engine::SceneObject* CopySceneObject(engine::SceneObject& original, engine::SceneObject* parent);
 
 namespace gopool_detail {

@@ -25,6 +25,9 @@ void GameManager::OnLevelRefresh() {
   GameState = ::GameState::BeforeStart;
   // A reload from the retry button would otherwise leave it on the start screen.
   if (ReGameBTN::Instance) ReGameBTN::Hide();
+  // A panel still coming from the attempt before (a level placed during the death) stays away.
+  if (auto* panels = engine::Engine::Current().GetScene().FindFirstActive<StateUIPanelController>())
+    panels->CancelPending();
   TapToStart::CallTapToStart(OnTap());
 }
 

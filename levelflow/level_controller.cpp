@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/assets/template.h"
+#include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/scene.h"
 #include "engine/platform/log.h"
@@ -28,7 +29,12 @@ void LevelController::WriteLevelToRecord() {
   // A save file that cannot be read must not stop the level from starting: the load error is
   // reported (naming the file) and the file is left as it is.
   try {
-    Qo_DataCenter::DataProcessor::Data().LevelData()->LevelNumber = CurrentLevelNum;
+    auto& level = *Qo_DataCenter::DataProcessor::Data().LevelData();
+    if (level.LevelNumber == CurrentLevelNum) return;
+    level.LevelNumber = CurrentLevelNum;
+    // A phone game can be killed at any moment: a new level number goes to the file at once,
+    // not only with the launch's one save, so the record on disk never lags the game.
+    Qo_DataCenter::DataProcessor::Save();
   } catch (const std::exception& e) {
     Qo_DataCenter::DataProcessor::ReportLoadError(e);
   }
@@ -97,6 +103,8 @@ engine::Routine LevelController::DelayInit(const engine::Template* level) {
 }
 
 void LevelController::LevelInit() {
+  // A level replaced during a death's slow motion starts at normal speed.
+  GetScene().GetEngine().GetClock().SetTimeScale(1.0f);
   E_LevelRefresh.event_.Raise();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "actors/actor.h"
+#include "actors/actor_npc_ragdoll.h"
 #include "actors/move.h"
 #include "actors/move_no_head_back.h"
 #include "engine/core/scene.h"
@@ -103,6 +104,23 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
                          {"fov", Rounded(cam->FieldOfView())}};
   } else {
     summary["camera"] = nullptr;
+  }
+
+  // The crowd members still in play (the back wall switches off those left behind): standing
+  // (asleep or awake), knocked (flying in the hit animation), collapsed into their ragdolls.
+  {
+    std::vector<Actor_Npc_Ragdoll*> members;
+    scene.FindAllActive(members);
+    int standing = 0, knocked = 0, collapsed = 0;
+    for (const Actor_Npc_Ragdoll* m : members) {
+      if (m->Status == NPCStatus::Failing)
+        ++knocked;
+      else if (m->Status == NPCStatus::Died)
+        ++collapsed;
+      else
+        ++standing;
+    }
+    summary["crowd"] = {{"standing", standing}, {"knocked", knocked}, {"collapsed", collapsed}};
   }
 
   // The second controller's facing and speed, in a level that steers with it.

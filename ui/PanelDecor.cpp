@@ -7,6 +7,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tween.h"
 #include "levelflow/level_controller.h"
+#include "ui/LevelNumberCUR.h"
 
 void UIPanelBackdrop::Created() {
   if (Backdrop) alpha_ = Backdrop->Alpha();
@@ -40,6 +41,12 @@ std::string UILevelCaption::CaptionFor(int level) const {
 void UILevelCaption::Enabled() {
   auto* text = Owner().GetComponent<engine::ui::Text>();
   if (!text) return;
+  // The number the level caption at the top shows: it keeps counting past a wrap to level 1,
+  // so the panel says the same as the screen above it.
+  if (LevelNumberCUR::Instance) {
+    text->SetText(CaptionFor(LevelNumberCUR::Instance->GetFakeLevelNum()));
+    return;
+  }
   // Read without a lookup error when the scene has no level controller (a panel on its own).
   engine::Scene& scene = GetScene();
   if (LevelController* lc = scene.FindFirstActive<LevelController>())

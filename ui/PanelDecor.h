@@ -27,7 +27,8 @@ class UIPanelBackdrop : public engine::Component {
 };
 
 // Writes the level the player is on into the element's text whenever it is shown: `Format`
-// with "{n}" replaced by the level number.
+// with "{n}" replaced by the number the level caption (LevelNumberCUR) shows, which counts on
+// past the last level; without a caption, the level controller's number.
 class UILevelCaption : public engine::Component {
  public:
   std::string Format = "LEVEL {n}";

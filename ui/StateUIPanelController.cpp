@@ -22,6 +22,17 @@ void StateUIPanelController::CallFailUI(float _Time) {
   Invoke("OnFail", _Time);
 }
 
+void StateUIPanelController::CancelPending() {
+  CancelInvoke("OnWin");
+  CancelInvoke("OnFail");
+  // A panel closed by its button has its button off and plays its way out by itself.
+  for (engine::SceneObject* o : {WinUI.Get(), FailUI.Get()}) {
+    UIPanelBase* panel = o ? o->GetComponent<UIPanelBase>() : nullptr;
+    if (panel && o->ActiveSelf() && panel->CloseBtn && panel->CloseBtn->Interactable())
+      o->SetActive(false);
+  }
+}
+
 void StateUIPanelController::Frame() {
   if (GetScene().GetEngine().GetInput().KeyDown("W")) OnWin();
 }

@@ -12,6 +12,9 @@ class StateUIPanelController : public MonoSingleton<StateUIPanelController> {
   void CallWinUI(float _Time);
   // The fail panel comes `_Time` seconds of game time from now ("OnFail").
   void CallFailUI(float _Time);
+  // For a level just placed (the "=" key during a death or a finish): drops the panels asked
+  // for and not yet come, and puts away one still up that its own button has not closed.
+  void CancelPending();
 
  protected:
   void Frame() override;

@@ -21,7 +21,7 @@ TS_REGISTER_COMPONENT(Animator) {
       .Field(
           "Speed", "float",
           [](Animator& a, const nlohmann::json& j, FieldContext& ctx) {
-            if (!j.is_number()) return ctx.Problem("expected float");
+            if (!j.is_number() || !FitsFloat(j)) return ctx.Problem("expected float");
             a.SetSpeed(j.get<float>());
           },
           [](const Animator& a) -> nlohmann::json { return a.Speed(); });

@@ -50,14 +50,18 @@ void Bracket(const KeyTrack<V>& k, float t, float length, bool loop, bool smooth
   if (smooth) f = f * f * (3.0f - 2.0f * f);
 }
 
+bool IsFloat(const nlohmann::json& j) {
+  return j.is_number() && FitsFloat(j);
+}
+
 [[noreturn]] void Fail(const std::string& source, const std::string& where,
                        const std::string& what) {
   throw std::runtime_error(source + ": " + where + ": " + what);
 }
 
 glm::vec3 ReadVec3(const nlohmann::json& j, const std::string& source, const std::string& where) {
-  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-    Fail(source, where, "expected [x, y, z]");
+  if (!j.is_array() || j.size() != 3 || !IsFloat(j[0]) || !IsFloat(j[1]) || !IsFloat(j[2]))
+    Fail(source, where, "expected [x, y, z] of numbers that fit a float");
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
@@ -66,7 +70,7 @@ void ReadKeys(const nlohmann::json& j, const Clip& clip, const std::string& sour
               const std::string& where, KeyTrack<V>& out, Conv conv) {
   if (!j.is_array() || j.empty()) Fail(source, where, "expected a list of [time, [x, y, z]] keys");
   for (const auto& key : j) {
-    if (!key.is_array() || key.size() != 2 || !key[0].is_number())
+    if (!key.is_array() || key.size() != 2 || !IsFloat(key[0]))
       Fail(source, where, "a key must be [time, [x, y, z]]");
     const float t = key[0].get<float>();
     if (t < 0.0f || t > clip.length + 1e-4f)
@@ -114,8 +118,8 @@ void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& o
     if (!j.is_object()) Fail(source, where, "expected an object");
     auto clip = std::make_shared<Clip>();
     clip->name = name;
-    if (!j.contains("length") || !j["length"].is_number() || j["length"].get<float>() <= 0.0f)
-      Fail(source, where, "\"length\" must be a number above 0");
+    if (!j.contains("length") || !IsFloat(j["length"]) || j["length"].get<float>() <= 0.0f)
+      Fail(source, where, "\"length\" must be a number above 0 that fits a float");
     clip->length = j["length"].get<float>();
     if (j.contains("loop")) {
       if (!j["loop"].is_boolean()) Fail(source, where, "\"loop\" must be true or false");
@@ -148,8 +152,8 @@ void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& o
     if (j.contains("events")) {
       if (!j["events"].is_array()) Fail(source, where, "\"events\" must be a list");
       for (const auto& e : j["events"]) {
-        if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
-            !e.contains("name") || !e["name"].is_string() || e["name"].get<std::string>().empty())
+        if (!e.is_object() || !e.contains("time") || !IsFloat(e["time"]) || !e.contains("name") ||
+            !e["name"].is_string() || e["name"].get<std::string>().empty())
           Fail(source, where, "an event must be {\"time\": seconds, \"name\": \"Handler\"}");
         const float t = e["time"].get<float>();
         if (t < 0.0f || t > clip->length)

@@ -4,9 +4,15 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/json_read.h"
+
 namespace engine::anim {
 
 namespace {
+
+bool IsFloat(const nlohmann::json& j) {
+  return j.is_number() && FitsFloat(j);
+}
 
 [[noreturn]] void Fail(const std::string& source, const std::string& what) {
   throw std::runtime_error(source + ": " + what);
@@ -62,8 +68,8 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
     if (it == clips.end()) Fail(source, where + " plays the unknown clip \"" + clip + "\"");
     s.clip = it->second;
     if (sj.contains("speed")) {
-      if (!sj["speed"].is_number() || sj["speed"].get<float>() < 0.0f)
-        Fail(source, where + ": \"speed\" must be a number of at least 0");
+      if (!IsFloat(sj["speed"]) || sj["speed"].get<float>() < 0.0f)
+        Fail(source, where + ": \"speed\" must be a number of at least 0 that fits a float");
       s.speed = sj["speed"].get<float>();
     }
     for (const BoneTrack& t : s.clip->tracks) {
@@ -113,13 +119,13 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
         }
       }
       if (tj.contains("fade")) {
-        if (!tj["fade"].is_number() || tj["fade"].get<float>() < 0.0f)
-          Fail(source, where + ": \"fade\" must be a number of at least 0");
+        if (!IsFloat(tj["fade"]) || tj["fade"].get<float>() < 0.0f)
+          Fail(source, where + ": \"fade\" must be a number of at least 0 that fits a float");
         t.fade = tj["fade"].get<float>();
       }
       if (tj.contains("exit")) {
-        if (!tj["exit"].is_number() || tj["exit"].get<float>() < 0.0f)
-          Fail(source, where + ": \"exit\" must be a number of at least 0");
+        if (!IsFloat(tj["exit"]) || tj["exit"].get<float>() < 0.0f)
+          Fail(source, where + ": \"exit\" must be a number of at least 0 that fits a float");
         t.exit_time = tj["exit"].get<float>();
       }
       if (tj.contains("self")) {

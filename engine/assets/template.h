@@ -5,7 +5,7 @@
 // relative paths, resolved once the whole instance stands. The format is in docs/levels.md.
 //
 //   engine::TemplateLibrary& lib = engine::TemplateLibrary::Of(engine);
-//   if (const engine::Template* t = lib.Find("LEVEL2"))
+//   if (const engine::Template* t = lib.Find("Meadow"))
 //     engine::SceneObject* level = lib.Instantiate(*t, level_root);
 #include <functional>
 #include <map>
@@ -27,7 +27,7 @@ struct TemplateProblem {
   std::string file;
   std::string where;
   std::string what;
-  std::string Text() const;  // "levels/LEVEL2.json: $.children[2]...: what"
+  std::string Text() const;  // "levels/Meadow.json: $.children[2]...: what"
 };
 
 // A rule about the game's data that the checker applies to every template: it looks at the
@@ -42,7 +42,7 @@ using TemplateRule = std::function<void(const SceneObject& root, std::vector<Rul
 // A parsed template file.
 class Template {
  public:
-  const std::string& Name() const { return name_; }  // resource name ("LEVEL1")
+  const std::string& Name() const { return name_; }  // resource name ("Meadow")
   const std::string& File() const { return file_; }  // as shown in problems
   const nlohmann::ordered_json& Root() const { return root_; }
 
@@ -59,8 +59,8 @@ class TemplateLibrary : public System {
   static TemplateLibrary& Of(Engine& engine);
   static TemplateLibrary& Current() { return Of(Engine::Current()); }
 
-  // The template of a resource name: "LEVEL1" is .../LEVEL1.json in any template folder;
-  // "prefabs/Runner" names the folder. Null and silent when there is no
+  // The template of a resource name: "Meadow" is .../Meadow.json in any template folder;
+  // "prefabs/Crate" names the folder. Null and silent when there is no
   // such file; null after logging the problem when the file is broken. Templates live in the
   // assets folder's sub-folders scenes/, levels/ and prefabs/.
   const Template* Find(std::string_view name);
@@ -76,7 +76,7 @@ class TemplateLibrary : public System {
 
   // Builds the instance only to find its problems: no lifecycle call runs and nothing remains.
   // Besides the template's own problems, every rule added with AddRule reports on the instance
-  // (a finding's place is the object it names: `object "LEVEL1/Crowd_0/NPC_3/Body"`).
+  // (a finding's place is the object it names: `object "Meadow/Herd_0/Sheep_3/Body"`).
   std::vector<TemplateProblem> Check(const Template& t);
   // Adds a rule for Check, in every library from now on; a rule of the same name is replaced,
   // and an empty rule takes it away. Returns true, so a module can add one from a static

@@ -86,7 +86,7 @@ struct FieldCodec<glm::quat> {
   }
 };
 
-// References are relative paths from the holding object ("../Runner", "Body/Chest", "" = self),
+// References are relative paths from the holding object ("../Target", "Body/Chest", "" = self),
 // or null. A component reference takes the first component of its type on the named object.
 template <typename T>
 struct FieldCodec<Ref<T>> {

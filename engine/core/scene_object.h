@@ -49,7 +49,7 @@ class SceneObject : public LiveObject {
   void SetSiblingIndex(size_t index);
   // "a/b/c" below this object; empty path is this object; ".." steps up. Null when not found.
   SceneObject* Find(std::string_view path) const;
-  // The path from the root ("Level/Crowd/NPC_1").
+  // The path from the root ("Yard/Herd/Sheep_1").
   std::string Path() const;
   bool IsDescendantOf(const SceneObject* ancestor) const;
 

@@ -23,37 +23,54 @@ PhysicsWorld& MakeWorldOf(const Component& c) {
   return PhysicsWorld::Of(c.GetScene().GetEngine());
 }
 
-// Template fields that go through a setter, so a change reaches the world. The field's codec
-// reads into a temporary; the setter runs only when it read cleanly.
-template <typename V, typename C, typename F>
-void Prop(TypeBuilder<C>& type, std::string name, F set) {
-  type.Field(std::move(name), FieldCodec<V>::kKind,
-             [set](C& c, const nlohmann::json& j, FieldContext& ctx) {
-               struct Checked : FieldContext {
-                 FieldContext& inner;
-                 bool failed = false;
-                 explicit Checked(FieldContext& i) : inner(i) {}
-                 SceneObject* Resolve(const std::string& path) override {
-                   return inner.Resolve(path);
-                 }
-                 void Defer(std::function<void()> fn) override { inner.Defer(std::move(fn)); }
-                 void Problem(const std::string& what) override {
-                   failed = true;
-                   inner.Problem(what);
-                 }
-               } checked(ctx);
-               V v{};
-               FieldCodec<V>::Set(v, j, c.Owner(), checked);
-               if (!checked.failed) set(c, v);
-             });
+// Passes a field's problems on and remembers that there was one.
+struct Checked : FieldContext {
+  FieldContext& inner;
+  bool failed = false;
+  explicit Checked(FieldContext& i) : inner(i) {}
+  SceneObject* Resolve(const std::string& path) override { return inner.Resolve(path); }
+  void Defer(std::function<void()> fn) override { inner.Defer(std::move(fn)); }
+  void Problem(const std::string& what) override {
+    failed = true;
+    inner.Problem(what);
+  }
+};
+
+// Template fields that go through a setter, so a change reaches the world, and a getter, so
+// clones copy them. The field's codec reads into a temporary; the setter runs only when it read
+// cleanly.
+template <typename V, typename C, typename F, typename G>
+void Prop(TypeBuilder<C>& type, std::string name, F set, G get) {
+  type.Field(
+      std::move(name), FieldCodec<V>::kKind,
+      [set](C& c, const nlohmann::json& j, FieldContext& ctx) {
+        Checked checked(ctx);
+        V v{};
+        FieldCodec<V>::Set(v, j, c.Owner(), checked);
+        if (!checked.failed) set(c, v);
+      },
+      [get](const C& c) {
+        struct NoRefs : FieldReadContext {  // these fields hold no references
+          std::string Name(const SceneObject&) override { return {}; }
+        } none;
+        return FieldCodec<V>::Get(static_cast<V>(get(c)), none);
+      });
 }
 
 template <typename C>
 void ColliderFields(TypeBuilder<C>& type) {
-  Prop<bool>(type, "IsTrigger", [](C& c, bool v) { c.SetTrigger(v); });
-  Prop<glm::vec3>(type, "Center", [](C& c, const glm::vec3& v) { c.SetCenter(v); });
-  Prop<float>(type, "Friction", [](C& c, float v) { c.SetFriction(v); });
-  Prop<float>(type, "Bounciness", [](C& c, float v) { c.SetBounciness(v); });
+  Prop<bool>(
+      type, "IsTrigger", [](C& c, bool v) { c.SetTrigger(v); },
+      [](const C& c) { return c.IsTrigger(); });
+  Prop<glm::vec3>(
+      type, "Center", [](C& c, const glm::vec3& v) { c.SetCenter(v); },
+      [](const C& c) { return c.Center(); });
+  Prop<float>(
+      type, "Friction", [](C& c, float v) { c.SetFriction(v); },
+      [](const C& c) { return c.Friction(); });
+  Prop<float>(
+      type, "Bounciness", [](C& c, float v) { c.SetBounciness(v); },
+      [](const C& c) { return c.Bounciness(); });
 }
 
 float MaxAbs(float a, float b) {
@@ -257,14 +274,24 @@ void RigidBody::WakeUp() {
 
 struct RigidBodyFields {
   static void Register(TypeBuilder<RigidBody>& type) {
-    Prop<float>(type, "Mass", [](RigidBody& b, float v) { b.SetMass(v); });
-    Prop<bool>(type, "IsKinematic", [](RigidBody& b, bool v) { b.SetKinematic(v); });
-    Prop<bool>(type, "UseGravity", [](RigidBody& b, bool v) { b.SetUseGravity(v); });
-    Prop<bool>(type, "FreezeRotation", [](RigidBody& b, bool v) { b.SetFreezeRotation(v); });
-    Prop<float>(type, "LinearDamping",
-                [](RigidBody& b, float v) { b.SetDamping(v, b.AngularDamping()); });
-    Prop<float>(type, "AngularDamping",
-                [](RigidBody& b, float v) { b.SetDamping(b.LinearDamping(), v); });
+    using B = RigidBody;
+    Prop<float>(
+        type, "Mass", [](B& b, float v) { b.SetMass(v); }, [](const B& b) { return b.Mass(); });
+    Prop<bool>(
+        type, "IsKinematic", [](B& b, bool v) { b.SetKinematic(v); },
+        [](const B& b) { return b.IsKinematic(); });
+    Prop<bool>(
+        type, "UseGravity", [](B& b, bool v) { b.SetUseGravity(v); },
+        [](const B& b) { return b.UseGravity(); });
+    Prop<bool>(
+        type, "FreezeRotation", [](B& b, bool v) { b.SetFreezeRotation(v); },
+        [](const B& b) { return b.FreezeRotation(); });
+    Prop<float>(
+        type, "LinearDamping", [](B& b, float v) { b.SetDamping(v, b.AngularDamping()); },
+        [](const B& b) { return b.LinearDamping(); });
+    Prop<float>(
+        type, "AngularDamping", [](B& b, float v) { b.SetDamping(b.LinearDamping(), v); },
+        [](const B& b) { return b.AngularDamping(); });
   }
 };
 
@@ -410,24 +437,56 @@ std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(const glm::vec3& scale
 }
 
 TS_REGISTER_COMPONENT(BoxCollider) {
+  using C = BoxCollider;
   ColliderFields(type);
-  Prop<glm::vec3>(type, "Size", [](BoxCollider& c, const glm::vec3& v) { c.SetSize(v); });
+  Prop<glm::vec3>(
+      type, "Size", [](C& c, const glm::vec3& v) { c.SetSize(v); },
+      [](const C& c) { return c.Size(); });
 }
 
 TS_REGISTER_COMPONENT(SphereCollider) {
+  using C = SphereCollider;
   ColliderFields(type);
-  Prop<float>(type, "Radius", [](SphereCollider& c, float v) { c.SetRadius(v); });
+  Prop<float>(
+      type, "Radius", [](C& c, float v) { c.SetRadius(v); }, [](const C& c) { return c.Radius(); });
 }
 
 TS_REGISTER_COMPONENT(CapsuleCollider) {
+  using C = CapsuleCollider;
   ColliderFields(type);
-  Prop<float>(type, "Radius", [](CapsuleCollider& c, float v) { c.SetRadius(v); });
-  Prop<float>(type, "Height", [](CapsuleCollider& c, float v) { c.SetHeight(v); });
-  Prop<int>(type, "Direction", [](CapsuleCollider& c, int v) { c.SetDirection(v); });
+  Prop<float>(
+      type, "Radius", [](C& c, float v) { c.SetRadius(v); }, [](const C& c) { return c.Radius(); });
+  Prop<float>(
+      type, "Height", [](C& c, float v) { c.SetHeight(v); }, [](const C& c) { return c.Height(); });
+  Prop<int>(
+      type, "Direction", [](C& c, int v) { c.SetDirection(v); },
+      [](const C& c) { return c.Direction(); });
 }
 
+// The triangles: {"vertices": [[x, y, z], ...], "indices": [0, 1, 2, ...]} in a template; a
+// clone shares the original's arrays directly.
 TS_REGISTER_COMPONENT(MeshCollider) {
+  using C = MeshCollider;
   ColliderFields(type);
+  type.Field(
+          "Mesh", "mesh",
+          [](C& c, const nlohmann::json& j, FieldContext& ctx) {
+            if (!j.is_object() || !j.contains("vertices") || !j["vertices"].is_array() ||
+                !j.contains("indices") || !j["indices"].is_array())
+              return ctx.Problem("expected {\"vertices\": [[x, y, z], ...], \"indices\": [...]}");
+            Checked checked(ctx);
+            std::vector<glm::vec3> vertices;
+            FieldCodec<std::vector<glm::vec3>>::Set(vertices, j["vertices"], c.Owner(), checked);
+            if (checked.failed) return;
+            std::vector<uint32_t> indices;
+            for (const auto& i : j["indices"]) {
+              if (!i.is_number_unsigned() || i.get<uint64_t>() > UINT32_MAX)
+                return ctx.Problem("an index must be a whole number of at least 0");
+              indices.push_back(i.get<uint32_t>());
+            }
+            c.SetMesh(std::move(vertices), std::move(indices));
+          })
+      .CopiedBy([](const C& from, C& to) { to.SetMesh(from.Vertices(), from.Indices()); });
 }
 
 // --- joints ---

@@ -11,15 +11,17 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/core/guarded.h"
+#include "engine/core/json_read.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -29,7 +31,6 @@ namespace engine {
 LayerTable::LayerTable() {
   masks_.fill(0xffffffffu);
   names_[0] = "Default";
-  names_[kCrowdLayer] = "Crowd";
 }
 
 bool LayerTable::Collide(int a, int b) const {
@@ -57,23 +58,28 @@ int LayerTable::Find(const std::string& name) const {
 }
 
 LayerTable LayerTable::Load(const std::string& path) {
-  auto fail = [&](const std::string& what) {
-    throw std::runtime_error("physics layers \"" + path + "\": " + what);
+  auto fail = [&](const std::string& where, const std::string& what) {
+    throw std::runtime_error("physics layers \"" + path + "\": " + where + ": " + what);
   };
-  std::ifstream in(path);
-  if (!in) fail("cannot be read");
+  const auto text = Files::ReadText(path);
+  if (!text) throw std::runtime_error("physics layers \"" + path + "\": cannot be read");
   nlohmann::json j;
   try {
-    in >> j;
-  } catch (const std::exception& e) {
-    fail(std::string("not valid JSON: ") + e.what());
+    j = ParseJson(*text);
+  } catch (const JsonParseError& e) {
+    throw std::runtime_error("physics layers \"" + path + "\": " + e.what());
   }
-  if (!j.is_object()) fail("expected an object");
+  if (!j.is_object()) fail("$", "expected an object");
   LayerTable t;
   if (j.contains("names")) {
     const auto& names = j["names"];
-    if (!names.is_object()) fail("\"names\" must be an object of layer number to name");
+    if (!names.is_object()) fail("$.names", "expected an object of layer number to name");
     for (auto it = names.begin(); it != names.end(); ++it) {
+      const std::string& key = it.key();
+      const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0;
+      });
+      const std::string where = plain ? "$.names." + key : "$.names[\"" + key + "\"]";
       int layer = -1;
       try {
         size_t used = 0;
@@ -82,26 +88,28 @@ LayerTable LayerTable::Load(const std::string& path) {
       } catch (const std::exception&) {
         layer = -1;
       }
-      if (layer < 0 || layer > 31) fail("layer \"" + it.key() + "\" in \"names\" is not 0..31");
-      if (!it.value().is_string()) fail("name of layer " + it.key() + " must be a string");
+      if (layer < 0 || layer > 31) fail(where, "layer \"" + it.key() + "\" is not 0..31");
+      if (!it.value().is_string()) fail(where, "the name of a layer must be a string");
       t.names_[static_cast<size_t>(layer)] = it.value().get<std::string>();
     }
   }
-  auto layer_of = [&](const nlohmann::json& v) {
+  auto layer_of = [&](const nlohmann::json& v, const std::string& where) {
     int layer = -1;
     if (v.is_number_integer())
       layer = v.get<int>();
     else if (v.is_string())
       layer = t.Find(v.get<std::string>());
-    if (layer < 0 || layer > 31) fail("unknown layer " + v.dump() + " in \"ignore\"");
+    if (layer < 0 || layer > 31) fail(where, "unknown layer " + v.dump());
     return layer;
   };
   if (j.contains("ignore")) {
     const auto& ignore = j["ignore"];
-    if (!ignore.is_array()) fail("\"ignore\" must be an array of [layer, layer] pairs");
-    for (const auto& p : ignore) {
-      if (!p.is_array() || p.size() != 2) fail("each \"ignore\" entry must be [layer, layer]");
-      t.Set(layer_of(p[0]), layer_of(p[1]), false);
+    if (!ignore.is_array()) fail("$.ignore", "expected an array of [layer, layer] pairs");
+    for (size_t i = 0; i < ignore.size(); ++i) {
+      const std::string where = "$.ignore[" + std::to_string(i) + "]";
+      const auto& p = ignore[i];
+      if (!p.is_array() || p.size() != 2) fail(where, "expected [layer, layer]");
+      t.Set(layer_of(p[0], where + "[0]"), layer_of(p[1], where + "[1]"), false);
     }
   }
   return t;
@@ -700,7 +708,7 @@ void PhysicsWorld::Sweep(PhysObject& o, const btTransform& from, const btTransfo
       btVector3 into_mover = h.normal;
       if (into_mover.dot(move) > 0.0f) into_mover = -into_mover;
       if ((1.0f - h.fraction) * -into_mover.dot(move) < kSweepDepth) continue;
-      Pair pr;
+      Pair pr{};  // zeroed: seq is set when the pair is counted (g++ 12 -O3 warns of the copy)
       pr.point = ToGlm(h.point);
       pr.trigger = o.kind == PhysObject::kTrigger || other->kind == PhysObject::kTrigger;
       pr.relvel = glm::vec3(0.0f);  // filled in when the pair is counted

@@ -38,8 +38,9 @@ class LayerTable {
   const std::string& Name(int layer) const { return names_[static_cast<size_t>(layer)]; }
   // The layer of that name, or -1.
   int Find(const std::string& name) const;
-  // Reads {"names": {"15": "Crowd"}, "ignore": [[15, 3], ...]}. Layers are numbers or names.
-  // Throws std::runtime_error naming the file and the problem.
+  // Reads {"names": {"8": "Water"}, "ignore": [[8, 3], ...]}. Layers are numbers or names.
+  // Layer 0 is "Default" unless the file names it; other names come from the file only.
+  // Throws std::runtime_error naming the file, the JSON path and the problem.
   static LayerTable Load(const std::string& path);
 
  private:
@@ -47,8 +48,7 @@ class LayerTable {
   std::array<std::string, 32> names_;
 };
 
-// The layer bit of crowd bodies, for queries: 1 << 15.
-inline constexpr int kCrowdLayer = 15;
+// The bit of a layer in a query's layer mask.
 inline uint32_t LayerBit(int layer) {
   return 1u << static_cast<unsigned>(layer);
 }

@@ -29,7 +29,7 @@ class RigidBody : public Component {
   void SetKinematic(bool on);  // switchable at any time; a body made dynamic starts at rest
   bool UseGravity() const { return use_gravity_; }
   void SetUseGravity(bool on);
-  // Rotation frozen: collisions and torques cannot turn the body (crowd members, runners).
+  // Rotation frozen: collisions and torques cannot turn the body (characters that walk upright).
   bool FreezeRotation() const { return freeze_rotation_; }
   void SetFreezeRotation(bool on);
   float LinearDamping() const { return linear_damping_; }

@@ -1,15 +1,15 @@
 #include "engine/platform/app.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/guarded.h"
@@ -114,6 +114,7 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
       if (o.frames < 0) throw UsageError("--frames must be 0 or more");
     } else if (a == "--dt") {
       o.dt = Number<double>(a, value());
+      o.dt_given = true;
       if (!(o.dt > 0.0 && o.dt <= 1.0)) throw UsageError("--dt must be in (0, 1] seconds");
     } else if (a == "--screen") {
       const std::string v = value();
@@ -152,36 +153,53 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
   return o;
 }
 
-int RunApp(int argc, const char* const* argv) {
+struct AppRun::State {
+  AppOptions opt;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<AppWindow> window;
+  std::unique_ptr<ScriptPlayer> player;
+  InputFrame frame;
+  std::chrono::steady_clock::time_point last;
+  bool finished = false;
+};
+
+AppRun::AppRun() : s_(std::make_unique<State>()) {}
+AppRun::~AppRun() = default;
+
+bool AppRun::Start(int argc, const char* const* argv) {
   const std::string& program = Hooks().program;
   Files::SetAppName(Hooks().organisation, program);
-  AppOptions opt;
+  AppOptions& opt = s_->opt;
   InputScript script;
   bool help = false;
   try {
     opt = ParseCommandLine(argc, argv, &help);
     if (help) {
       std::cout << UsageText();
-      return kExitRun;
+      exit_code_ = kExitRun;
+      return false;
     }
     CheckAgainstMachine(opt);
   } catch (const UsageError& e) {
     std::cerr << program << ": " << e.what() << "\n" << UsageText();
-    return kExitUsage;
+    exit_code_ = kExitUsage;
+    return false;
   }
   try {
     if (!opt.input_file.empty()) script = InputScript::Load(opt.input_file);
     if (!opt.log_file.empty()) Log::SetFile(opt.log_file);
   } catch (const std::exception& e) {
     std::cerr << program << ": " << e.what() << "\n";
-    return kExitUsage;
+    exit_code_ = kExitUsage;
+    return false;
   }
 
   try {
     if (!opt.data_dir.empty()) Files::SetDataDir(opt.data_dir);
   } catch (const std::exception& e) {
     std::cerr << program << ": " << e.what() << "\n";
-    return kExitFolders;
+    exit_code_ = kExitFolders;
+    return false;
   }
 
   EngineConfig cfg;
@@ -190,87 +208,113 @@ int RunApp(int argc, const char* const* argv) {
   cfg.screen_height = opt.screen_height;
   cfg.seed = opt.seed;
   cfg.assets_dir = opt.assets_dir;
-  Engine engine(cfg);
+  s_->engine = std::make_unique<Engine>(cfg);
+  Engine& engine = *s_->engine;
   {
     std::error_code ec;
     if (!std::filesystem::is_directory(engine.AssetsDir(), ec)) {
       std::cerr << program << ": " << engine.AssetsDir() << ": no such assets folder\n";
-      return kExitFolders;
+      exit_code_ = kExitFolders;
+      return false;
     }
   }
 
-  std::unique_ptr<AppWindow> window;
   if (!opt.headless) {
-    if (Hooks().make_window) window = Hooks().make_window(engine, opt);
-    if (!window) {
+    if (Hooks().make_window) s_->window = Hooks().make_window(engine, opt);
+    if (!s_->window) {
       Log::Warning("no window could be made: running the headless loop");
       engine.SetHeadless(true);
     }
   }
-  if (!window && !opt.screenshots.empty())
+  if (!s_->window && !opt.screenshots.empty())
     Log::Warning("--screenshot needs a window: no screenshots are written");
 
   for (auto& setup : Hooks().setup) Guarded([&] { setup(engine, opt); });
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  if (!window && opt.frames < 0) Log::Info("running headless until interrupted (Ctrl-C ends)");
+  if (!s_->window && opt.frames < 0) Log::Info("running headless until interrupted (Ctrl-C ends)");
 
-  ScriptPlayer player(std::move(script));
-  InputFrame frame;
-  long f = 0;
-  Uint64 last = SDL_GetPerformanceCounter();
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  int exit_code = 0;
-  for (; (opt.frames < 0 || f < opt.frames) && !g_stop; ++f) {
-    frame.Clear();
-    double dt = opt.dt;
-    try {
-      if (window) {
-        bool quit = false;
-        window->Pump(frame, quit);
-        if (quit) break;
-        const Uint64 now = SDL_GetPerformanceCounter();
-        dt = window->Paused() ? 0.0 : static_cast<double>(now - last) / freq;
-        last = now;
-      }
-      player.Fill(f, frame);
-    } catch (const std::exception& e) {
-      std::cerr << program << ": " << opt.input_file << ": " << e.what() << "\n";
-      exit_code = kExitUsage;
-      break;
+  s_->player = std::make_unique<ScriptPlayer>(std::move(script));
+  s_->last = std::chrono::steady_clock::now();
+  return true;
+}
+
+bool AppRun::Step() {
+  State& s = *s_;
+  if (s.finished || (s.opt.frames >= 0 && frame_ >= s.opt.frames) || g_stop) return false;
+  s.frame.Clear();
+  double dt = s.opt.dt;
+  try {
+    if (s.window) {
+      bool quit = false;
+      s.window->Pump(s.frame, quit);
+      if (quit) return false;
+      const auto now = std::chrono::steady_clock::now();
+      // Real time, unless a fixed step was asked for (screenshots at known game times).
+      if (!s.opt.dt_given) dt = std::chrono::duration<double>(now - s.last).count();
+      if (s.window->Paused()) dt = 0.0;
+      s.last = now;
     }
-    engine.RunFrame(dt, frame);
-    if (!window && opt.frames < 0) {
-      // An endless run without a window keeps to real time instead of spinning a core.
-      const Uint64 due = last + static_cast<Uint64>(opt.dt * freq);
-      const Uint64 now = SDL_GetPerformanceCounter();
-      if (now < due) SDL_Delay(static_cast<Uint32>(static_cast<double>(due - now) * 1000.0 / freq));
-      last = std::max(due, now);
-    }
-    if (window) {
-      window->Present();
-      for (auto& s : opt.screenshots)
-        if (s.frame == f) window->SaveScreenshot(s.path);
-    }
+    s.player->Fill(frame_, s.frame);
+  } catch (const std::exception& e) {
+    std::cerr << Hooks().program << ": " << s.opt.input_file << ": " << e.what() << "\n";
+    exit_code_ = kExitUsage;
+    s.finished = true;
+    return false;
   }
+  s.engine->RunFrame(dt, s.frame);
+  if (!s.window && s.opt.frames < 0 && !Hooks().run_loop) {
+    // An endless run without a window keeps to real time instead of spinning a core (a loop
+    // that drives the frames itself, as the browser's does, paces them already).
+    const auto due = s.last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(s.opt.dt));
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due) std::this_thread::sleep_until(due);
+    s.last = std::max(due, now);
+  }
+  if (s.window) {
+    s.window->Present();
+    for (auto& shot : s.opt.screenshots)
+      if (shot.frame == frame_) s.window->SaveScreenshot(shot.path);
+  }
+  ++frame_;
+  return true;
+}
 
-  if (window)
-    for (const Screenshot& s : opt.screenshots)
-      if (s.frame >= f)
-        Log::Error("screenshot " + s.path + ": not written, the run ended after " +
-                   std::to_string(f) + " frames, before frame " + std::to_string(s.frame));
-
+nlohmann::json AppRun::Summary() {
   nlohmann::json summary;
-  summary["frames"] = f;
+  summary["frames"] = frame_;
+  if (!s_->engine) return summary;
+  Engine& engine = *s_->engine;
   summary["time_scale"] = engine.GetClock().TimeScale();
   engine.Summarise(summary);
   for (auto& s : Hooks().summary) Guarded([&] { s(engine, summary); });
   summary["warnings"] = Log::Warnings();
   summary["errors"] = Log::Errors();
-  window.reset();
+  return summary;
+}
+
+int AppRun::Finish() {
+  s_->finished = true;
+  if (s_->window)
+    for (const Screenshot& s : s_->opt.screenshots)
+      if (s.frame >= frame_)
+        Log::Error("screenshot " + s.path + ": not written, the run ended after " +
+                   std::to_string(frame_) + " frames, before frame " + std::to_string(s.frame));
+  const nlohmann::json summary = Summary();
+  s_->window.reset();
   std::cout << summary.dump() << std::endl;
-  return exit_code;
+  return exit_code_;
+}
+
+int RunApp(int argc, const char* const* argv) {
+  auto run = std::make_unique<AppRun>();
+  if (!run->Start(argc, argv)) return run->ExitCode();
+  if (Hooks().run_loop) return Hooks().run_loop(std::move(run));
+  while (run->Step()) {
+  }
+  return run->Finish();
 }
 
 }  // namespace engine

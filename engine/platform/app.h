@@ -22,6 +22,7 @@ struct AppOptions {
   bool headless = false;
   long frames = -1;  // -1: until quit
   double dt = 1.0 / 60.0;
+  bool dt_given = false;  // --dt given: a window runs on that fixed step too, not real time
   int screen_width = 1080;
   int screen_height = 1920;
   bool screen_given = false;
@@ -54,6 +55,8 @@ class AppWindow {
   virtual bool SaveScreenshot(const std::string& path) = 0;
 };
 
+class AppRun;
+
 // What the game hands the application before RunApp (its set-up fills these; the renderer adds
 // the window maker).
 struct AppHooks {
@@ -67,6 +70,9 @@ struct AppHooks {
   std::vector<std::function<void(Engine&, const AppOptions&)>> setup;
   // Adds the game's keys to the summary line.
   std::vector<std::function<void(Engine&, nlohmann::json&)>> summary;
+  // Drives a started run's frames itself and returns main's exit code (the web backend: one
+  // frame per animation frame of the browser, main returning at once); null: a plain loop.
+  std::function<int(std::unique_ptr<AppRun>)> run_loop;
 };
 AppHooks& Hooks();
 
@@ -75,6 +81,32 @@ AppHooks& Hooks();
 constexpr int kExitRun = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitFolders = 3;
+
+// One run of the game: set up from the command line, then stepped a frame at a time, then
+// finished with the summary line.
+class AppRun {
+ public:
+  AppRun();
+  ~AppRun();
+  // Parses the command line and sets up the engine, the window and the game. False when the
+  // run ends here (--help, a usage error): ExitCode() tells how.
+  bool Start(int argc, const char* const* argv);
+  // One frame; false once the run is over (its frames are done, the window closed, a signal,
+  // an input-script error). Then Finish.
+  bool Step();
+  // Prints the summary line, closes the window; returns the exit code.
+  int Finish();
+  // The summary as it stands (the run's end prints it).
+  nlohmann::json Summary();
+  int ExitCode() const { return exit_code_; }
+  long Frame() const { return frame_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+  long frame_ = 0;
+  int exit_code_ = 0;
+};
 
 // Runs the game; returns the process exit code.
 int RunApp(int argc, const char* const* argv);

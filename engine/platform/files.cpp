@@ -1,6 +1,5 @@
 #include "engine/platform/files.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/platform/files_backend.h"
 
 namespace engine::Files {
 
@@ -39,14 +40,7 @@ void SetAppName(const std::string& organisation, const std::string& app) {
 }
 
 std::string DataDir() {
-  if (!g_data_dir.empty()) return g_data_dir;
-  char* p = SDL_GetPrefPath(g_organisation.c_str(), g_app.c_str());
-  if (!p)
-    throw std::runtime_error(std::string("no persistent data folder (set HOME or XDG_DATA_HOME, or "
-                                         "pass --data-dir): ") +
-                             SDL_GetError());
-  g_data_dir = WithSlash(p);
-  SDL_free(p);
+  if (g_data_dir.empty()) g_data_dir = WithSlash(backend::DefaultDataDir(g_organisation, g_app));
   return g_data_dir;
 }
 
@@ -79,6 +73,7 @@ void WriteTextAtomic(const std::string& path, const std::string& text) {
     std::remove(tmp.c_str());
     throw std::runtime_error(path + ": cannot replace the file: " + err);
   }
+  backend::Written(path);
 }
 
 void Create(const std::string& path) {
@@ -86,6 +81,7 @@ void Create(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) throw std::runtime_error(path + ": cannot create: " + std::strerror(errno));
   std::fclose(f);
+  backend::Written(path);
 }
 
 }  // namespace engine::Files

@@ -157,6 +157,10 @@ void ScriptPlayer::SetClickResolver(ClickResolver r) {
   g_resolver = r;
 }
 
+bool ScriptPlayer::ResolveClick(std::string_view name, glm::vec2& centre) {
+  return g_resolver && g_resolver(name, centre);
+}
+
 void ScriptPlayer::Fill(long frame, InputFrame& out) {
   while (next_ < script_.events.size() && script_.events[next_].frame < frame) ++next_;
   while (next_ < script_.events.size() && script_.events[next_].frame == frame) {
@@ -176,7 +180,7 @@ void ScriptPlayer::Fill(long frame, InputFrame& out) {
         break;
       case ScriptEvent::Kind::Click: {
         glm::vec2 c(0.0f);
-        if (!g_resolver || !g_resolver(e.text, c))
+        if (!ResolveClick(e.text, c))
           throw std::runtime_error("frame " + std::to_string(frame) +
                                    ": click: no UI element named \"" + e.text + "\" is shown");
         out.pointer.push_back({PointerEvent::Kind::Down, c});

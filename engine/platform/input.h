@@ -87,6 +87,8 @@ class ScriptPlayer {
   explicit ScriptPlayer(InputScript script) : script_(std::move(script)) {}
   using ClickResolver = bool (*)(std::string_view name, glm::vec2& centre);
   static void SetClickResolver(ClickResolver r);
+  // The screen point a click on that shown UI element lands on; false when none is shown.
+  static bool ResolveClick(std::string_view name, glm::vec2& centre);
   // Fills `out` with the events of `frame`.
   void Fill(long frame, InputFrame& out);
 

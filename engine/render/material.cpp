@@ -56,7 +56,9 @@ MaterialPtr ParseMaterial(std::string_view text, std::string name) {
       throw std::runtime_error("\"colour\" must be an array of 3 or 4 numbers");
     glm::vec4 c(1.0f);
     for (size_t i = 0; i < it->size(); ++i) {
-      if (!(*it)[i].is_number()) throw std::runtime_error("\"colour\" must hold numbers");
+      if (!(*it)[i].is_number() || !FitsFloat((*it)[i]))
+        throw std::runtime_error("$.colour[" + std::to_string(i) +
+                                 "]: expected a number that fits a float");
       c[static_cast<int>(i)] = (*it)[i].get<float>();
     }
     m->SetColour(c);
@@ -64,7 +66,8 @@ MaterialPtr ParseMaterial(std::string_view text, std::string name) {
   if (auto it = j.find("floats"); it != j.end()) {
     if (!it->is_object()) throw std::runtime_error("\"floats\" must be an object of numbers");
     for (auto& [k, v] : it->items()) {
-      if (!v.is_number()) throw std::runtime_error("float \"" + k + "\" is not a number");
+      if (!v.is_number() || !FitsFloat(v))
+        throw std::runtime_error("$.floats." + k + ": expected a number that fits a float");
       m->SetFloat(k, v.get<float>());
     }
   }

@@ -164,6 +164,7 @@ TS_REGISTER_COMPONENT(ParticleSystem) {
   type.Field("Drag", &ParticleSystem::Drag).Field("ConeAngle", &ParticleSystem::ConeAngle);
   type.Field("BoxSize", &ParticleSystem::BoxSize).Field("Colours", &ParticleSystem::Colours);
   type.Field("MaxParticles", &ParticleSystem::MaxParticles).Field("Spin", &ParticleSystem::Spin);
+  type.Field("OverInterface", &ParticleSystem::OverInterface);
   type.Field(
       "Puff", "bool",
       [](ParticleSystem& p, const nlohmann::json& j, FieldContext& ctx) {

@@ -39,6 +39,9 @@ class ParticleSystem : public Component {
   int MaxParticles = 1000;
   float Spin = 540.0f;     // degrees a second, random sign
   bool WorldSpace = true;  // particles stay where they were born
+  // Drawn after the interface, without the scene's depth: world-space particles that show over
+  // the UI (the win screen's confetti raining over its panel).
+  bool OverInterface = false;
 
   // Control. `with_children`: also every particle system below this object.
   void Play(bool with_children = true);

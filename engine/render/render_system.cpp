@@ -12,8 +12,6 @@
 //   ReadPixels, Summarise  screenshots and the summary's render keys
 #include "engine/render/render_system.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +25,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/gl.h"
 #include "engine/render/gpu.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/overlay.h"
@@ -160,7 +159,7 @@ GLuint Compile(GLenum kind, const std::string& src, const char* what) {
 }
 
 Program Link(const char* vs, const char* fs, const char* defines, const char* what) {
-  const bool es = !epoxy_is_desktop_gl();
+  const bool es = !GlIsDesktop();
   std::string head = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                           "precision highp sampler2DShadow;\n"
                         : "#version 330 core\n";
@@ -234,6 +233,7 @@ struct RenderSystem::Gl {
   GLuint ov_vao = 0, ov_vbo = 0;
   std::vector<GLuint> ov_tex;
   std::vector<uint64_t> ov_version;
+  std::vector<uint8_t> ov_expand;  // a single-channel texture as RGBA, where GL cannot swizzle
 
   // Per frame, kept to reuse their memory.
   struct Item {
@@ -254,6 +254,13 @@ struct RenderSystem::Gl {
   std::vector<uint32_t> cidx;
   std::vector<float> easy_font;
   std::vector<OverlayVertex> debug_verts;
+
+  // The scene's camera of this frame, for the particles drawn over the interface.
+  struct OverView {
+    bool valid = false;
+    glm::mat4 view_proj{1.0f}, cam_world{1.0f};
+    glm::vec3 cam_fwd{0.0f, 0.0f, 1.0f};
+  } over;
 };
 
 RenderSystem::RenderSystem(Engine& engine) : engine_(engine), gl_(std::make_unique<Gl>()) {}
@@ -738,6 +745,45 @@ void RenderSystem::OpaquePass(const View& v) {
               [&](Program& p, const Material* m, bool setup) { LitUniforms(v, p, m, setup); });
 }
 
+namespace {
+
+// The quads of one particle system's live particles, seen from a camera (cards turn in space
+// and shade by how much they face it; puffs face it).
+void AppendParticles(const ParticleSystem& ps, const glm::mat4& cam_world, const glm::vec3& cam_fwd,
+                     const Frustum& frustum, std::vector<ColourVertex>& cverts,
+                     std::vector<uint32_t>& cidx) {
+  const glm::vec3 cam_right = glm::normalize(glm::vec3(cam_world[0]));
+  const glm::vec3 cam_up = glm::normalize(glm::vec3(cam_world[1]));
+  for (const ParticleSystem::Particle& p : ps.Particles()) {
+    if (!frustum.Sees(p.position, p.size)) continue;
+    const float f = p.age / p.life;
+    glm::vec3 u, w;
+    glm::vec4 c = p.colour;
+    if (ps.look == ParticleSystem::Look::Confetti) {
+      const glm::quat q = glm::angleAxis(glm::radians(p.angle), p.axis);
+      u = q * glm::vec3(p.size * 0.5f, 0, 0);
+      w = q * glm::vec3(0, p.size * 0.32f, 0);
+      const glm::vec3 n = glm::normalize(glm::cross(u, w));
+      const float facing = std::abs(glm::dot(n, cam_fwd));
+      c = glm::vec4(glm::vec3(c) * (0.55f + 0.45f * facing), c.a);
+      c.a *= glm::clamp((1.0f - f) * 4.0f, 0.0f, 1.0f);
+    } else {
+      u = cam_right * p.size * 0.5f;
+      w = cam_up * p.size * 0.5f;
+      c.a *= (1.0f - f) * std::min(1.0f, f * 8.0f);
+    }
+    const auto a = static_cast<uint32_t>(cverts.size());
+    const glm::u8vec4 b = ToBytes(c);
+    cverts.push_back({p.position - u - w, b});
+    cverts.push_back({p.position + u - w, b});
+    cverts.push_back({p.position + u + w, b});
+    cverts.push_back({p.position - u + w, b});
+    cidx.insert(cidx.end(), {a, a + 1, a + 2, a, a + 2, a + 3});
+  }
+}
+
+}  // namespace
+
 // Effects: trails and particles, coloured triangles built here, blended over the scene.
 void RenderSystem::EffectsPass(const View& v) {
   Gl& g = *gl_;
@@ -772,37 +818,13 @@ void RenderSystem::EffectsPass(const View& v) {
       g.cidx.insert(g.cidx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
     }
   }
-  const glm::vec3 cam_right = glm::normalize(glm::vec3(v.cam_world[0]));
-  const glm::vec3 cam_up = glm::normalize(glm::vec3(v.cam_world[1]));
-  for (ParticleSystem* ps : lists_.particles) {
-    if (!ps->IsActiveAndEnabled()) continue;
-    for (const ParticleSystem::Particle& p : ps->Particles()) {
-      if (!v.frustum.Sees(p.position, p.size)) continue;
-      const float f = p.age / p.life;
-      glm::vec3 u, w;
-      glm::vec4 c = p.colour;
-      if (ps->look == ParticleSystem::Look::Confetti) {
-        const glm::quat q = glm::angleAxis(glm::radians(p.angle), p.axis);
-        u = q * glm::vec3(p.size * 0.5f, 0, 0);
-        w = q * glm::vec3(0, p.size * 0.32f, 0);
-        const glm::vec3 n = glm::normalize(glm::cross(u, w));
-        const float facing = std::abs(glm::dot(n, v.cam_fwd));
-        c = glm::vec4(glm::vec3(c) * (0.55f + 0.45f * facing), c.a);
-        c.a *= glm::clamp((1.0f - f) * 4.0f, 0.0f, 1.0f);
-      } else {
-        u = cam_right * p.size * 0.5f;
-        w = cam_up * p.size * 0.5f;
-        c.a *= (1.0f - f) * std::min(1.0f, f * 8.0f);
-      }
-      const auto a = static_cast<uint32_t>(g.cverts.size());
-      const glm::u8vec4 b = ToBytes(c);
-      g.cverts.push_back({p.position - u - w, b});
-      g.cverts.push_back({p.position + u - w, b});
-      g.cverts.push_back({p.position + u + w, b});
-      g.cverts.push_back({p.position - u + w, b});
-      g.cidx.insert(g.cidx.end(), {a, a + 1, a + 2, a, a + 2, a + 3});
-    }
-  }
+  g.over.valid = true;
+  g.over.view_proj = v.view_proj;
+  g.over.cam_world = v.cam_world;
+  g.over.cam_fwd = v.cam_fwd;
+  for (ParticleSystem* ps : lists_.particles)
+    if (ps->IsActiveAndEnabled() && !ps->OverInterface)
+      AppendParticles(*ps, v.cam_world, v.cam_fwd, v.frustum, g.cverts, g.cidx);
   if (g.cidx.empty()) return;
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -942,13 +964,22 @@ void RenderSystem::FinishFrame() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (t.format == Overlay::Format::R8) {
+        if (t.format == Overlay::Format::R8 && kGlHasSwizzle) {
           glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.w, t.h, 0, GL_RED, GL_UNSIGNED_BYTE,
                        t.pixels.data());
           const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
           for (int k = 0; k < 4; ++k)
             glTexParameteri(GL_TEXTURE_2D, static_cast<GLenum>(GL_TEXTURE_SWIZZLE_R + k),
                             swizzle[k]);
+        } else if (t.format == Overlay::Format::R8) {  // white, the byte as coverage
+          g.ov_expand.resize(t.pixels.size() * 4);
+          for (size_t k = 0; k < t.pixels.size(); ++k) {
+            uint8_t* px = &g.ov_expand[k * 4];
+            px[0] = px[1] = px[2] = 255;
+            px[3] = t.pixels[k];
+          }
+          glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       g.ov_expand.data());
         } else {
           glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                        t.pixels.data());
@@ -970,6 +1001,7 @@ void RenderSystem::FinishFrame() {
     glBindVertexArray(0);
   }
   Overlay::ClearQueue();
+  OverInterfacePass();
   building_.cpu_ms +=
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (rendered_) {
@@ -978,6 +1010,43 @@ void RenderSystem::FinishFrame() {
     ++frames_;
   }
   rendered_ = false;
+}
+
+void RenderSystem::OverInterfacePass() {
+  Gl& g = *gl_;
+  if (!g.over.valid) return;
+  g.over.valid = false;  // the next scene drawing sets it again
+  g.cverts.clear();
+  g.cidx.clear();
+  const Frustum frustum(g.over.view_proj);
+  for (ParticleSystem* ps : lists_.particles)
+    if (ps->IsActiveAndEnabled() && ps->OverInterface)
+      AppendParticles(*ps, g.over.cam_world, g.over.cam_fwd, frustum, g.cverts, g.cidx);
+  if (g.cidx.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(g.colour.id);
+  glUniformMatrix4fv(g.colour.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(g.over.view_proj));
+  glBindVertexArray(g.dyn_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.dyn_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cverts.size() * sizeof(ColourVertex)),
+               g.cverts.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.dyn_ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cidx.size() * 4), g.cidx.data(),
+               GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.cidx.size()), GL_UNSIGNED_INT, nullptr);
+  ++building_.draw_calls;
+  building_.triangles += static_cast<int64_t>(g.cidx.size() / 3);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
 }
 
 bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) {

@@ -66,6 +66,8 @@ class RenderSystem : public System {
   void EffectsPass(const View& v);  // trails and particles
   void TransparentPass(const View& v);
   void PostPass(const View& v);
+  // Particle systems drawn over the interface, with the scene's last camera (in FinishFrame).
+  void OverInterfacePass();
   void DrawDebugOverlay();
 
   Engine& engine_;

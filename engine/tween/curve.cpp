@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_read.h"
 #include "engine/platform/files.h"
 
 namespace engine {
@@ -52,17 +53,31 @@ float AnimationCurve::Evaluate(float t) const {
 
 namespace {
 
+[[noreturn]] void Fail(const std::string& where, size_t i, const char* member,
+                       const std::string& what) {
+  std::string at = where + ".keys[" + std::to_string(i) + "]";
+  if (member) at += std::string(".") + member;
+  throw std::runtime_error(at + ": " + what);
+}
+
+float Number(const nlohmann::json& k, const char* name, const std::string& where, size_t i) {
+  auto it = k.find(name);
+  if (it == k.end()) Fail(where, i, nullptr, std::string("a key needs \"") + name + "\"");
+  if (!it->is_number() || !FitsFloat(*it))
+    Fail(where, i, name, "expected a number that fits a float");
+  return it->get<float>();
+}
+
 float Tangent(const nlohmann::json& k, const char* name, const std::string& where, size_t i) {
   auto it = k.find(name);
   if (it == k.end()) return 0.0f;
-  if (it->is_number()) return it->get<float>();
+  if (it->is_number() && FitsFloat(*it)) return it->get<float>();
   if (it->is_string()) {
     const std::string s = it->get<std::string>();
     if (s == "inf" || s == "Infinity") return std::numeric_limits<float>::infinity();
     if (s == "-inf" || s == "-Infinity") return -std::numeric_limits<float>::infinity();
   }
-  throw std::runtime_error(where + ": key " + std::to_string(i) + ": \"" + name +
-                           "\" must be a number or \"inf\"");
+  Fail(where, i, name, "expected a number that fits a float, or \"inf\"");
 }
 
 }  // namespace
@@ -74,17 +89,12 @@ AnimationCurve AnimationCurve::FromJson(const nlohmann::json& j, const std::stri
   const auto& keys = j["keys"];
   for (size_t i = 0; i < keys.size(); ++i) {
     const auto& k = keys[i];
-    if (!k.is_object() || !k.contains("time") || !k["time"].is_number() || !k.contains("value") ||
-        !k["value"].is_number())
-      throw std::runtime_error(where + ": key " + std::to_string(i) +
-                               " needs numbers \"time\" and \"value\"");
+    if (!k.is_object()) Fail(where, i, nullptr, "expected an object with \"time\" and \"value\"");
     Keyframe f;
-    f.time = k["time"].get<float>();
-    f.value = k["value"].get<float>();
+    f.time = Number(k, "time", where, i);
+    f.value = Number(k, "value", where, i);
     f.in_tangent = Tangent(k, "inTangent", where, i);
     f.out_tangent = Tangent(k, "outTangent", where, i);
-    if (!std::isfinite(f.time) || !std::isfinite(f.value))
-      throw std::runtime_error(where + ": key " + std::to_string(i) + " is not finite");
     c.AddKey(f);
   }
   return c;
@@ -108,17 +118,21 @@ CurveAsset LoadCurveAssetFrom(const std::string& assets_dir, const std::string& 
   const std::string path = assets_dir + "/curves/" + name + ".json";
   auto text = Files::ReadText(path);
   if (!text) throw std::runtime_error("curve asset \"" + name + "\": cannot read " + path);
-  nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded()) throw std::runtime_error(path + ": not valid JSON");
+  nlohmann::json j;
+  try {
+    j = ParseJson(*text);
+  } catch (const JsonParseError& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
   if (!j.is_object() || !j.contains("Curve"))
-    throw std::runtime_error(path + ": a curve asset needs a \"Curve\" object");
+    throw std::runtime_error(path + ": $: a curve asset needs a \"Curve\" object");
   CurveAsset a;
   if (auto it = j.find("type"); it != j.end()) {
-    if (!it->is_string()) throw std::runtime_error(path + ": \"type\" must be a string");
+    if (!it->is_string()) throw std::runtime_error(path + ": $.type: expected a string");
     a.type = it->get<std::string>();
   }
-  a.curve = AnimationCurve::FromJson(j["Curve"], path);
-  if (a.curve.Empty()) throw std::runtime_error(path + ": the curve has no keys");
+  a.curve = AnimationCurve::FromJson(j["Curve"], path + ": $.Curve");
+  if (a.curve.Empty()) throw std::runtime_error(path + ": $.Curve.keys: the curve has no keys");
   return a;
 }
 

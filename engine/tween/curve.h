@@ -35,8 +35,9 @@ class AnimationCurve {
   float Evaluate(float time) const;
 
   // JSON: {"keys": [{"time": 0, "value": 0, "inTangent": 0, "outTangent": 2}, ...]}. Tangents
-  // may be omitted (0) or written as "inf" for a step. Throws std::runtime_error naming
-  // `where` and the fault.
+  // may be omitted (0) or written as "inf" for a step; numbers must fit a float. Throws
+  // std::runtime_error naming the place: `where` names `j` ("curves/Pop.json: $.Curve"), and the
+  // message goes on with the key ("...: $.Curve.keys[2].value: expected a number ...").
   static AnimationCurve FromJson(const nlohmann::json& j, const std::string& where);
   nlohmann::json ToJson() const;
 

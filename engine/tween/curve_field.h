@@ -1,5 +1,6 @@
 #pragma once
-// Lets a component carry an AnimationCurve as a template field (written as the curve's JSON).
+// Lets a component carry an AnimationCurve as a template field (written as the curve's JSON, and
+// read back the same way, so clones copy it). A problem names the key: "curve.keys[1].time: ...".
 #include "engine/core/fields.h"
 #include "engine/tween/curve.h"
 
@@ -15,6 +16,7 @@ struct FieldCodec<AnimationCurve> {
       c.Problem(e.what());
     }
   }
+  static nlohmann::json Get(const AnimationCurve& m, FieldReadContext&) { return m.ToJson(); }
 };
 
 }  // namespace engine

@@ -1,3 +1,13 @@
+// Tweens and timelines: one pool of slots per engine, stepped in the frame's tween phase.
+// Sections, in file order (search for "// --- name ---"):
+//   slots               Step, TweenSlot: what one pooled tween or timeline holds
+//   playing             plugs, guarded callbacks, cycles and loops, easing, start values,
+//                       writing a value at a time (TweenAt, PlayAt)
+//   the system          TweenSystem: allocating and releasing slots, the pass over them,
+//                       timelines (Place, MoveTo, AdvanceTimeline), starting and killing tweens
+//   handles             the chain calls on Tween and Timeline (ease, loops, delay, callbacks)
+//   timeline building   Tween::SetRelative; Append, Join, Insert, pauses and callbacks, Length
+//   ready-made tweens   engine::tween: position, rotation, scale, alpha and their plugs
 #include "engine/tween/tween.h"
 
 #include <algorithm>
@@ -9,6 +19,8 @@
 #include "engine/platform/log.h"
 
 namespace engine {
+
+// --- slots ---
 
 namespace detail {
 
@@ -76,6 +88,8 @@ using detail::SlotKind;
 using detail::SlotState;
 using detail::Step;
 using detail::TweenSlot;
+
+// --- playing ---
 
 namespace {
 
@@ -724,6 +738,8 @@ void TweenHandle::DoPause(bool paused) {
 }
 
 }  // namespace detail
+
+// --- timeline building ---
 
 Tween& Tween::SetRelative(bool on) {
   if (TweenSlot* s = Slot()) s->relative = on;

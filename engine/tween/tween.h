@@ -1,7 +1,7 @@
 #pragma once
 // Tweens and timelines.
 //
-//   tween::Position(runner, goal, 2.0f).SetEase(Ease::Linear).OnComplete([this] { Next(); });
+//   tween::Position(ball, goal, 2.0f).SetEase(Ease::Linear).OnComplete([this] { Next(); });
 //   Timeline t = tween::NewTimeline();
 //   t.Append(tween::LocalScale(button, 1.3f, 0.5f)).Append(tween::LocalScale(button, 1.0f, 0.3f))
 //    .SetEase(Ease::InCubic);

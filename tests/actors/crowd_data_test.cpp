@@ -9,12 +9,21 @@
 #include "actors/npc_group_trigger.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/physics/physics_world.h"
+#include "levelflow/game.h"
 #include "tests/actors/crowd_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::SceneObject;
+
+// The crowd layer's number and name are the game's; the shipped layer table agrees with them.
+TEST(CrowdRules, TheShippedLayerTableNamesTheCrowdLayer) {
+  const auto t =
+      engine::LayerTable::Load(std::string(TS_SOURCE_DIR) + "/assets/physics_layers.json");
+  EXPECT_EQ(t.Name(game::kCrowdLayer), game::kCrowdLayerName);
+  EXPECT_EQ(t.Find(game::kCrowdLayerName), game::kCrowdLayer);
+}
 
 // The checker (tools/check-templates) reports a member whose body and Type disagree, and anything
 // but crowd bodies on the crowd layer; it names the file and the object.
@@ -108,7 +117,7 @@ TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
       EXPECT_LT(nearest, 0.5f) << g->Name() << "/" << p->Name() << " reaches nobody";
     }
     for (auto* m : members) {
-      EXPECT_EQ(m->Owner().Layer(), engine::kCrowdLayer);
+      EXPECT_EQ(m->Owner().Layer(), game::kCrowdLayer);
       EXPECT_TRUE(m->_NPC_PM);
       EXPECT_EQ(m->_NPC_PM->BodyLayer, 0);
     }

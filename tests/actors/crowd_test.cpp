@@ -10,6 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "levelflow/game.h"
 #include "tests/actors/crowd_fixture.h"
 
 namespace {
@@ -128,11 +129,11 @@ TEST_F(CrowdTest, TheHitAnimationEndsInTheRagdoll) {
   Seconds(1.5);
   for (const auto& b : m._NPC_PM->Bodies())
     if (b) {
-      EXPECT_NE(b->Owner().Layer(), engine::kCrowdLayer) << b->Owner().Name();
+      EXPECT_NE(b->Owner().Layer(), game::kCrowdLayer) << b->Owner().Name();
       EXPECT_GT(b->Owner().Position().y, -0.1f) << b->Owner().Name();
     }
   EXPECT_TRUE(engine::PhysicsWorld::Of(eng)
-                  .OverlapSphere(m.Owner().Position(), 3.0f, engine::LayerBit(engine::kCrowdLayer))
+                  .OverlapSphere(m.Owner().Position(), 3.0f, engine::LayerBit(game::kCrowdLayer))
                   .empty());
 }
 
@@ -311,7 +312,7 @@ TEST_F(WaveTest, OnceAGateChangedTheRunnerTheWaveGivesTheRunnersStartColour) {
 TEST_F(WaveTest, PassesOverStrangersOnTheCrowdLayerAndCollapsedMembers) {
   Colours(NpcType::Red, NpcType::Blue);
   SceneObject& stranger = Make("Stranger");
-  stranger.SetLayer(engine::kCrowdLayer);
+  stranger.SetLayer(game::kCrowdLayer);
   stranger.SetPosition(centre->Position());
   stranger.AddComponent<engine::SphereCollider>().SetRadius(0.2f);
   Frames(2);

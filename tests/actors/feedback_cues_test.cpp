@@ -175,6 +175,22 @@ TEST_F(ConfettiTest, EmitStartsBothWithChildrenAndARefreshStopsEmittingLeavingTh
   for (ParticleSystem* p : rig.systems) EXPECT_EQ(p->ParticleCount(), 0u);
 }
 
+// Every refresh stops it: the next level, a reload, the next level again (a wrap to level 1).
+TEST_F(ConfettiTest, EveryLevelRefreshStopsTheConfetti) {
+  Rig rig = MakeRig(nullptr);
+  Frames(2);
+  for (auto step :
+       {&LevelController::NextLevel, &LevelController::ReloadLevel, &LevelController::NextLevel}) {
+    rig.manager->ConfettiEmit();
+    Frames(5);
+    for (ParticleSystem* p : rig.systems) ASSERT_TRUE(p->IsEmitting());
+    (lc.*step)();
+    Frames(2);
+    ASSERT_NE(lc.CurrentLevel(), nullptr);
+    for (ParticleSystem* p : rig.systems) EXPECT_FALSE(p->IsEmitting());
+  }
+}
+
 TEST_F(ConfettiTest, AManagerInALevelTakesItsRefreshListenerWithIt) {
   const size_t before = lc.E_LevelRefresh.Count();
   Rig rig = MakeRig(&level);

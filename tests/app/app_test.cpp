@@ -208,4 +208,12 @@ TEST_F(App, CheckTemplatesTakesAFolderFromWhereItIsCalled) {
   EXPECT_EQ(run("empty", out), 1) << out;
   EXPECT_NE(out.find((dir / "empty").string() + ": no templates"), std::string::npos) << out;
   EXPECT_EQ(run("nope", out), 2) << out;
+  // A number too large for a double is one more problem, named like any other; nothing aborts.
+  std::ofstream(dir / "mine" / "prefabs" / "Big.json")
+      << R"({"name": "Big", "scale": [1, 1e999, 1]})";
+  EXPECT_EQ(run("mine", out), 1) << out;
+  EXPECT_NE(out.find("prefabs/Big.json: $.scale[1]: the number 1e999 is too large"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("2 templates checked, 1 problem in 1 file"), std::string::npos) << out;
 }

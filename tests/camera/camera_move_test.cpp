@@ -25,10 +25,12 @@ using engine::SceneObject;
 constexpr const char* kStage = R"({ "name": "Stage", "children": [
   { "name": "Rig", "children": [ { "name": "Cam", "position": [0, 5, -10], "rotation": [20, 0, 0],
       "components": { "CameraMove": { "GO_SBPos": "../../SBPos", "LookAtSB": "../../Girl",
-                                      "ActorLiveTransfrom": "../../Hero" } } } ] },
+                                      "ActorLiveTransfrom": "../../Hero",
+                                      "EndPos": "../../WinCam" } } } ] },
   { "name": "Girl", "position": [-4, 0, 10], "components": { "StartGirl": {} } },
   { "name": "SBPos", "position": [-2, 1, 6] },
-  { "name": "Hero", "position": [3, 0, 30] } ] })";
+  { "name": "Hero", "position": [3, 0, 30] },
+  { "name": "WinCam", "position": [6, 3, 34] } ] })";
 
 class CameraMoveTest : public testing_support::EngineTest {
  protected:
@@ -146,6 +148,32 @@ TEST_F(CameraMoveTest, DriftsOnlyInTheRunAndFacesTheHeroFromTheRescueOn) {
   Frames(1, 0.125);
   EXPECT_GT(glm::dot(cam->Forward(), glm::normalize(hero->Position() - cam->Position())), 0.9999f);
   EXPECT_LT(std::abs(glm::dot(cam->Rotation(), running)), 0.9999f);
+}
+
+// The finish shot: 0.3 s after the call the camera flies to EndPos (5 s, out-quad), facing the
+// hero all the way because the rescue has begun.
+TEST_F(CameraMoveTest, TheFinishShotSetsOffAfterAThirdOfASecondAndArrivesFiveSecondsLater) {
+  Build();
+  const glm::vec3 start = cam->Position();
+  const glm::vec3 goal = stage->Find("WinCam")->Position();
+  GameManager::GameState = GameState::SavingGirl;
+  move->GoWinEndPos();
+  stage->Find("WinCam")->SetPosition({-20, 9, 0});  // read when the flight sets off
+  Frames(14, 0.02);                                 // 0.28 s
+  EXPECT_EQ(cam->Position(), start);
+  stage->Find("WinCam")->SetPosition(goal);
+  Frames(2, 0.02);  // 0.32 s
+  EXPECT_NE(cam->Position(), start);
+  // Out-quad: 2.5 s into the flight (2.8 s) it is three quarters of the way (a frame's flight
+  // at that point is 0.4 m).
+  Frames(124, 0.02);
+  EXPECT_NEAR(glm::distance(cam->Position(), start + (goal - start) * 0.75f), 0.0f, 0.4f);
+  Frames(100, 0.02);  // 4.8 s: 4.5 s into the flight, 1 % of the way still to go
+  EXPECT_NEAR(glm::distance(cam->Position(), goal), 0.01f * glm::distance(start, goal), 0.1f);
+  Frames(26, 0.02);  // 5.32 s
+  EXPECT_NEAR(glm::distance(cam->Position(), goal), 0.0f, 1e-4);
+  SceneObject* hero = stage->Find("Hero");
+  EXPECT_GT(glm::dot(cam->Forward(), glm::normalize(hero->Position() - cam->Position())), 0.9999f);
 }
 
 }  // namespace

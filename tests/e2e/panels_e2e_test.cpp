@@ -18,15 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Error lines the shipped scene gives today and that these runs allow: the win panel asks for
-// the confetti manager, which lives in the level's camera rig (not in the shipped levels yet).
-const char* const kAllowedErrors[] = {"UIEFManager is null!!!"};
-
 struct PanelRun {
   int code;
   std::string out, log;
   nlohmann::json summary;
-  // Error lines (with their continuation lines) that are not allowed above.
+  // Error lines (with their continuation lines).
   std::vector<std::string> UnexpectedErrors() const {
     std::vector<std::string> errors;
     std::istringstream in(log);
@@ -40,13 +36,7 @@ struct PanelRun {
         errors.back() += "\n" + line;  // a text of several lines
       in_error = starts ? line.rfind("ERROR ", 0) == 0 : in_error;
     }
-    std::vector<std::string> left;
-    for (const std::string& e : errors) {
-      bool allowed = false;
-      for (const char* a : kAllowedErrors) allowed |= e.find(a) != std::string::npos;
-      if (!allowed) left.push_back(e);
-    }
-    return left;
+    return errors;
   }
 };
 

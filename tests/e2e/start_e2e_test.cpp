@@ -97,7 +97,9 @@ TEST_F(StartE2E, ADragDuringTheOpeningShotMovesNothing) {
 
 TEST_F(StartE2E, AHardDragStopsAtTheTracksBorder) {
   for (int dx : {40, -40}) {
-    nlohmann::json s = Run(300, std::string(kTap) + Drag(220, 260, 540, 900, dx, 0));
+    // Ended before the first crowd (11 m down the track), where a member of another colour
+    // stands on either border.
+    nlohmann::json s = Run(228, std::string(kTap) + Drag(182, 215, 540, 900, dx, 0));
     ASSERT_EQ(s["game_state"], "Normal");
     EXPECT_EQ(s["runner"]["position"][0], dx > 0 ? 2.4 : -2.4);
     EXPECT_EQ(s["runner"]["position"][1], 0.0);
@@ -105,15 +107,16 @@ TEST_F(StartE2E, AHardDragStopsAtTheTracksBorder) {
 }
 
 TEST_F(StartE2E, TwoRunsOfDifferentLengthMeasureTheForwardSpeed) {
-  nlohmann::json a = Run(240, kTap), b = Run(300, kTap);
+  // Both before the first crowd, 11 m down the track.
+  nlohmann::json a = Run(200, kTap), b = Run(230, kTap);
   const double dz =
       b["runner"]["position"][2].get<double>() - a["runner"]["position"][2].get<double>();
-  const double speed = dz / (60 / 60.0);
+  const double speed = dz / (30 / 60.0);
   // The camera drifts at 2 x 1.2 x BaseSpeed (5) and its back line keeps the runner abreast.
   EXPECT_NEAR(speed, 12.0, 0.01);
   const double cz =
       b["camera"]["position"][2].get<double>() - a["camera"]["position"][2].get<double>();
-  EXPECT_NEAR(cz, 12.0, 0.01);
+  EXPECT_NEAR(cz / (30 / 60.0), 12.0, 0.01);
   std::cout << "forward speed: " << speed << " units/s\n";
 }
 

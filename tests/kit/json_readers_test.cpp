@@ -8,10 +8,12 @@
 #include <string>
 
 #include "engine/anim/clip.h"
+#include "engine/anim/controller.h"
 #include "engine/assets/template.h"
 #include "engine/core/json_read.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/material.h"
+#include "engine/tween/curve.h"
 #include "kit/persistence.h"
 #include "tests/support/test_support.h"
 
@@ -21,10 +23,13 @@ namespace {
 
 class JsonReadersTest : public testing_support::EngineTest {
  protected:
+  static std::string Dir() {
+    return (std::filesystem::temp_directory_path() / "ts_json_readers").string();
+  }
   std::string Write(const std::string& name, const std::string& text) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ts_json_readers";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
+    const std::filesystem::path path_in = std::filesystem::path(Dir()) / name;
+    std::filesystem::create_directories(path_in.parent_path());
+    const std::string path = path_in.string();
     std::ofstream(path) << text;
     return path;
   }
@@ -100,12 +105,49 @@ TEST_F(JsonReadersTest, EveryReaderNamesTheFileAndThePlace) {
          });
        },
        "save.json: healthCenter.HealthNumber: number too large for a float"},
+      {"material, too large for a float",
+       [] { return Thrown([] { render::ParseMaterial(R"({"colour": [1, 1e39, 0]})", "Red"); }); },
+       "$.colour[1]: expected a number that fits a float"},
+      {"clip, too large for a float",
+       [this] {
+         const std::string path =
+             Write("big.clips.json", R"({"clips": {"Run": {"length": 1, "events": [
+               {"time": 1e39, "name": "Step"}]}}})");
+         return Thrown([&] {
+           anim::ClipSet set;
+           anim::LoadClipFile(path, set);
+         });
+       },
+       "big.clips.json: clip \"Run\": an event must be {\"time\": seconds"},
+      {"controller, too large for a float",
+       [] {
+         anim::ClipSet clips;
+         clips["Run"] = std::make_shared<anim::Clip>();
+         const auto doc = nlohmann::json::parse(R"({"states": {"Run": {"clip": "Run",
+           "speed": 1e39}}})");
+         return Thrown([&] { anim::ParseController(doc, "runner.controller.json", clips); });
+       },
+       "runner.controller.json: state \"Run\": \"speed\" must be a number of at least 0 that "
+       "fits a float"},
+      {"curve asset",
+       [this] {
+         Write("curves/Pop.json", R"({"Curve": {"keys": [{"time": 0, "value": 1e999}]}})");
+         return Thrown([this] { LoadCurveAssetFrom(Dir(), "Pop"); });
+       },
+       "Pop.json: $.Curve.keys[0].value: the number 1e999 is too large (line 1, column 46)"},
+      {"curve asset, too large for a float",
+       [this] {
+         Write("curves/Pop.json",
+               R"({"Curve": {"keys": [{"time": 0, "value": 0}, {"time": 1e39, "value": 1}]}})");
+         return Thrown([this] { LoadCurveAssetFrom(Dir(), "Pop"); });
+       },
+       "Pop.json: $.Curve.keys[1].time: expected a number that fits a float"},
       {"physics layers",
        [this] {
          const std::string path = Write("physics_layers.json", R"({"names": {"15": 1e999}})");
          return Thrown([&] { LayerTable::Load(path); });
        },
-       "physics_layers.json"},
+       "physics_layers.json\": $.names.15: the number 1e999 is too large (line 1, column 22)"},
   };
   for (const auto& c : cases) {
     const std::string got = c.read();

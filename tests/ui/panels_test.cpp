@@ -310,4 +310,26 @@ TEST(PanelWithoutCloseButton, ItsCreationFailsNamingTheMissingButton) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "未指定的Close Btn"));
 }
 
+// The win panel's caption says what the level caption at the top says, past the wrap to level 1
+// too (the top caption counts on).
+TEST_F(StateUIPanelControllerTest, TheWinCaptionAgreesWithTheLevelCaptionAfterAWrap) {
+  auto caption = [this](const char* path) {
+    return fixture->Find(path)->GetComponent<ui::Text>()->GetText();
+  };
+  RunGame(0.1);
+  for (int level = 1; level <= 4; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(lc->CurrentLevelNum, level % 2 == 1 ? 1 : 2) << "two levels, then the wrap";
+    PressW();
+    RunGame(2.0);
+    ASSERT_TRUE(win.ActiveSelf());
+    EXPECT_EQ(caption("Canvas/ResultPanels/WinUI"), "LEVEL " + std::to_string(level));
+    if (level > 1) {
+      EXPECT_EQ(caption("Canvas/LevelNumberCUR"), "Level " + std::to_string(level));
+    }
+    Tap(PanelOf<WinUI>(win).CloseBtn->Owner());
+    RunGame(0.6);
+  }
+}
+
 }  // namespace

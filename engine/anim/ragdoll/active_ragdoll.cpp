@@ -210,8 +210,8 @@ void ActiveRagdoll::SetState(RagdollState s) {
   state_ = s;
   if (!built_) return;  // Created applies it
   if (before != s) ApplyState();
-  // Just switched on and dead at once (the runner's death): the bodies join the world and take
-  // the animated pose now rather than after the next physics step, so a push given right after
+  // Just switched on and dead at once (a character killed outright): the bodies join the world and
+  // take the animated pose now rather than after the next physics step, so a push given right after
   // this call acts on the posed bodies and is not overwritten by the snap.
   if (state_ == RagdollState::Dead && snap_pending_ && IsActiveAndEnabled() && BindBones()) {
     PhysicsWorld::Of(Owner().GetScene().GetEngine()).Flush();  // the waiting bodies join now

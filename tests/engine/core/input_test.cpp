@@ -92,6 +92,8 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 600);
   EXPECT_DOUBLE_EQ(o.dt, 0.02);
+  EXPECT_TRUE(o.dt_given);
+  EXPECT_FALSE(ParseCommandLine(1, argv).dt_given);
   EXPECT_EQ(o.screen_width, 720);
   EXPECT_EQ(o.screen_height, 1280);
   EXPECT_EQ(o.seed, 7u);

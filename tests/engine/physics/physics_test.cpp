@@ -1,3 +1,16 @@
+// The physics world's tests, by topic (search for a test's name):
+//   bodies and forces   ForceModesChangeVelocityByTheirLaw, GravityAndPoseWriteBack,
+//                       KinematicToggleStopsFollowsPushesAndFallsAgain, ComponentsOrderDoesNot...,
+//                       BodyWithOnlyATrigger..., StepsRunFromTheFrameLoop, PhysicsDeterminism
+//   contacts            CollisionEnteredOncePerNewContact..., TriggerEnterAndExitOncePerPair,
+//                       DisabledColliderRaisesNothing..., HandlerDestroyingObjectsMidDispatch...,
+//                       ContactReachesEverySiblingOfAComponentDestroyedByItsHandler
+//   moves and sweeps    FastRunnerEntersEveryThinPiece..., TeleportSweepsNothingBetween,
+//                       MovedBodilessTriggerSeesSleepingBodies, FastBoxGrazingTheFloor...
+//   layers and queries  LayerTableFiltersContactsAndQueries, OverlapSphereFinds..., LayerTableTest
+//   levels and joints   DeactivatingALevelRemovesAllItsBodies..., JointsHoldBodiesTogether...
+//   fields and clones   BadTemplateFieldsAreReported..., AClonedObjectCarriesEvery...,
+//                       MeshColliderReadsItsTrianglesFromItsTemplateField
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clone.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
@@ -16,6 +30,9 @@
 using namespace engine;
 
 namespace {
+
+// A layer of the tests' own, besides the default 0 and the 3 some cases use.
+constexpr int kOtherLayer = 15;
 
 // Writes every contact call it receives as "enter:Other", "exit:Other", "hit:Other".
 struct Recorder : Component {
@@ -205,15 +222,15 @@ TEST_F(PhysicsTest, DisabledColliderRaisesNothingAndIsNotFound) {
 }
 
 TEST_F(PhysicsTest, LayerTableFiltersContactsAndQueries) {
-  world().SetLayersCollide(3, kCrowdLayer, false);
+  world().SetLayersCollide(3, kOtherLayer, false);
   struct Case {
     int runner_layer, target_layer;
     bool meets;
   } cases[] = {{0, 0, true},
-               {3, kCrowdLayer, false},
-               {kCrowdLayer, 3, false},
+               {3, kOtherLayer, false},
+               {kOtherLayer, 3, false},
                {3, 3, true},
-               {kCrowdLayer, kCrowdLayer, true}};
+               {kOtherLayer, kOtherLayer, true}};
   for (auto [rl, tl, meets] : cases) {
     log.clear();
     SceneObject& target = Make("Target");
@@ -234,7 +251,7 @@ TEST_F(PhysicsTest, LayerTableFiltersContactsAndQueries) {
   Watch(a);
   SceneObject& r = Runner({0, 0, 0});
   r.SetLayer(3);
-  a.SetLayer(kCrowdLayer);
+  a.SetLayer(kOtherLayer);
   Step();
   EXPECT_TRUE(log.empty());
   a.SetLayer(0);
@@ -249,14 +266,14 @@ TEST_F(PhysicsTest, OverlapSphereFindsEnabledCollidersOnMaskedLayersOnce) {
     o.SetLayer(layer);
     return o.AddComponent<SphereCollider>();
   };
-  Collider& near15 = make("Near15", {0.5f, 0, 0}, kCrowdLayer);
+  Collider& near15 = make("Near15", {0.5f, 0, 0}, kOtherLayer);
   make("Near0", {-0.5f, 0, 0}, 0);
-  make("Far15", {5, 0, 0}, kCrowdLayer);
-  Collider& off = make("Off15", {0, 0.5f, 0}, kCrowdLayer);
+  make("Far15", {5, 0, 0}, kOtherLayer);
+  Collider& off = make("Off15", {0, 0.5f, 0}, kOtherLayer);
   off.Owner().SetActive(false);
   // A body made of two spheres counts once.
   SceneObject& two = Make("Two");
-  two.SetLayer(kCrowdLayer);
+  two.SetLayer(kOtherLayer);
   two.SetPosition({0, 0, 0.5f});
   two.AddComponent<RigidBody>().SetUseGravity(false);
   auto& s1 = two.AddComponent<SphereCollider>();
@@ -270,17 +287,17 @@ TEST_F(PhysicsTest, OverlapSphereFindsEnabledCollidersOnMaskedLayersOnce) {
     return out;
   };
   // Each collider once, however many points touch; bodies joined first come first.
-  EXPECT_EQ(names(LayerBit(kCrowdLayer)), (Strings{"Two", "Two", "Near15"}));
+  EXPECT_EQ(names(LayerBit(kOtherLayer)), (Strings{"Two", "Two", "Near15"}));
   EXPECT_EQ(names(0xffffffffu), (Strings{"Two", "Two", "Near15", "Near0"}));
   EXPECT_EQ(names(LayerBit(4)), Strings{});
-  auto hits = world().OverlapSphere({0, 0, 0}, 0.6f, LayerBit(kCrowdLayer));
+  auto hits = world().OverlapSphere({0, 0, 0}, 0.6f, LayerBit(kOtherLayer));
   EXPECT_EQ(hits.at(0), &s1);
   EXPECT_EQ(hits.at(1), &s2);
   off.Owner().SetActive(true);
   near15.SetEnabled(false);
-  EXPECT_EQ(names(LayerBit(kCrowdLayer)), (Strings{"Two", "Two", "Off15"}));
+  EXPECT_EQ(names(LayerBit(kOtherLayer)), (Strings{"Two", "Two", "Off15"}));
   s2.SetEnabled(false);
-  EXPECT_EQ(names(LayerBit(kCrowdLayer)), (Strings{"Two", "Off15"}));
+  EXPECT_EQ(names(LayerBit(kOtherLayer)), (Strings{"Two", "Off15"}));
 }
 
 TEST_F(PhysicsTest, KinematicToggleStopsFollowsPushesAndFallsAgain) {
@@ -407,7 +424,7 @@ std::vector<glm::vec3> RunCrowd() {
   std::vector<SceneObject*> crowd;
   for (int i = 0; i < 24; ++i) {
     SceneObject& o = s.CreateObject("Npc");
-    o.SetLayer(kCrowdLayer);
+    o.SetLayer(kOtherLayer);
     o.SetPosition({(i % 6) * 0.8f - 2.0f, 1.05f, 2.0f + (i / 6) * 0.8f});
     o.AddComponent<RigidBody>();
     o.AddComponent<CapsuleCollider>().SetRadius(0.3f);
@@ -500,14 +517,21 @@ TEST(LayerTableTest, LoadsNamesAndIgnoredPairsAndNamesTheFileOnErrors) {
   EXPECT_FALSE(t.Collide(2, 2));
   EXPECT_TRUE(t.Collide(15, 15));
   EXPECT_TRUE(t.Collide(3, 2));
+  // Names come from the file: a table of its own names layer 0 only.
+  EXPECT_EQ(LayerTable().Name(0), "Default");
+  EXPECT_EQ(LayerTable().Name(15), "");
+  EXPECT_EQ(LayerTable().Find("Crowd"), -1);
   struct Bad {
     const char* text;
     const char* says;
-  } bad[] = {{"{", "not valid JSON"},
-             {"[]", "expected an object"},
-             {R"({"names": {"40": "X"}})", "\"40\""},
-             {R"({"ignore": [[1]]})", "[layer, layer]"},
-             {R"({"ignore": [["Nobody", 1]]})", "unknown layer \"Nobody\""}};
+  } bad[] = {{"{", "not valid JSON at line 1, column 2"},
+             {"[]", "$: expected an object"},
+             {R"({"names": {"40": "X"}})", "$.names.40: layer \"40\" is not 0..31"},
+             {R"({"names": {"1 ": "X"}})", "$.names[\"1 \"]: layer"},
+             {R"({"names": {"15": 1e999}})", "$.names.15: the number 1e999 is too large"},
+             {R"({"ignore": [[0, 1], [1]]})", "$.ignore[1]: expected [layer, layer]"},
+             {R"({"ignore": [[0, 1e999]]})", "$.ignore[0][1]: the number 1e999 is too large"},
+             {R"({"ignore": [["Nobody", 1]]})", "$.ignore[0][0]: unknown layer \"Nobody\""}};
   for (auto [text, says] : bad) {
     try {
       load(text);
@@ -755,5 +779,112 @@ TEST_F(PhysicsTest, FastBoxGrazingTheFloorEntersNothingNew) {
     scene().Destroy(floor);
     scene().Destroy(r);
     Step();
+  }
+}
+
+// A clone copies bodies, colliders and joints with every setting (their fields read back), and
+// the copy joins the world on its own.
+TEST_F(PhysicsTest, AClonedObjectCarriesEveryBodyColliderAndJointSetting) {
+  SceneObject& crate = Make("Crate");
+  crate.SetPosition({0, 3, 0});
+  auto& body = crate.AddComponent<RigidBody>();
+  body.SetMass(3.5f);
+  body.SetKinematic(true);
+  body.SetUseGravity(false);
+  body.SetFreezeRotation(true);
+  body.SetDamping(0.25f, 0.5f);
+  auto& box = crate.AddComponent<BoxCollider>();
+  box.SetSize({1, 2, 3});
+  box.SetCenter({0, 0.5f, 0});
+  box.SetTrigger(true);
+  box.SetFriction(0.3f);
+  box.SetBounciness(0.7f);
+  SceneObject& lid = Make("Lid", &crate);
+  lid.SetLocalPosition({0, 1.5f, 0});
+  lid.AddComponent<RigidBody>().SetMass(0.5f);
+  auto& capsule = lid.AddComponent<CapsuleCollider>();
+  capsule.SetRadius(0.2f);
+  capsule.SetHeight(1.2f);
+  capsule.SetDirection(2);
+  lid.AddComponent<SphereCollider>().SetRadius(0.4f);
+  auto& hinge = lid.AddComponent<HingeJoint>();
+  hinge.ConnectedBody = Ref<RigidBody>(&body);
+  hinge.Anchor = {0, -0.5f, 0};
+  hinge.UpperLimit = 45.0f;
+  SceneObject& ramp = Make("Ramp", &crate);
+  ramp.AddComponent<MeshCollider>().SetMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2});
+  world().Flush();
+  const size_t objects = world().ObjectCount();
+
+  SceneObject& copy = CloneObject(crate);
+  const auto* b = copy.GetComponent<RigidBody>();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Mass(), 3.5f);
+  EXPECT_TRUE(b->IsKinematic());
+  EXPECT_FALSE(b->UseGravity());
+  EXPECT_TRUE(b->FreezeRotation());
+  EXPECT_EQ(b->LinearDamping(), 0.25f);
+  EXPECT_EQ(b->AngularDamping(), 0.5f);
+  const auto* bx = copy.GetComponent<BoxCollider>();
+  ASSERT_NE(bx, nullptr);
+  EXPECT_EQ(bx->Size(), glm::vec3(1, 2, 3));
+  EXPECT_EQ(bx->Center(), glm::vec3(0, 0.5f, 0));
+  EXPECT_TRUE(bx->IsTrigger());
+  EXPECT_EQ(bx->Friction(), 0.3f);
+  EXPECT_EQ(bx->Bounciness(), 0.7f);
+  SceneObject* lid_copy = copy.Find("Lid");
+  ASSERT_NE(lid_copy, nullptr);
+  EXPECT_EQ(lid_copy->GetComponent<RigidBody>()->Mass(), 0.5f);
+  const auto* cap = lid_copy->GetComponent<CapsuleCollider>();
+  EXPECT_EQ(cap->Radius(), 0.2f);
+  EXPECT_EQ(cap->Height(), 1.2f);
+  EXPECT_EQ(cap->Direction(), 2);
+  EXPECT_EQ(lid_copy->GetComponent<SphereCollider>()->Radius(), 0.4f);
+  const auto* h = lid_copy->GetComponent<HingeJoint>();
+  EXPECT_EQ(h->ConnectedBody.Get(), b);  // the copy's own body, not the original's
+  EXPECT_EQ(h->Anchor, glm::vec3(0, -0.5f, 0));
+  EXPECT_EQ(h->UpperLimit, 45.0f);
+  const auto* mesh = copy.Find("Ramp")->GetComponent<MeshCollider>();
+  EXPECT_EQ(mesh->Vertices().size(), 3u);
+  EXPECT_EQ(mesh->Indices(), (std::vector<uint32_t>{0, 1, 2}));
+
+  Step(10);
+  EXPECT_EQ(world().ObjectCount(), 2 * objects);
+  EXPECT_EQ(copy.Position().y, 3.0f);  // kinematic, as the original
+}
+
+// A mesh collider's triangles come from a template too; bad ones are reported and change
+// nothing.
+TEST_F(PhysicsTest, MeshColliderReadsItsTrianglesFromItsTemplateField) {
+  struct Context : FieldContext {
+    std::vector<std::string> problems;
+    SceneObject* Resolve(const std::string&) override { return nullptr; }
+    void Defer(std::function<void()> fn) override { fn(); }
+    void Problem(const std::string& what) override { problems.push_back(what); }
+  };
+  const FieldInfo* field = ComponentRegistry::Get().Find("MeshCollider")->FindField("Mesh");
+  ASSERT_NE(field, nullptr);
+  struct Case {
+    const char* json;
+    size_t indices;  // afterwards; 3 when the case is refused (the first good mesh stays)
+    const char* problem;
+  } cases[] = {
+      {R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "indices": [0, 1, 2]})", 3, ""},
+      {R"({"vertices": [[0, 0, 0]]})", 3, "expected {\"vertices\""},
+      {R"({"vertices": [[0, 0, 1e39]], "indices": []})", 3, "fit a float"},
+      {R"({"vertices": [[0, 0, 0]], "indices": [-1]})", 3, "at least 0"},
+      {R"({"vertices": [], "indices": []})", 0, ""},
+  };
+  auto& mc = Make("Ground").AddComponent<MeshCollider>();
+  for (const Case& c : cases) {
+    Context ctx;
+    field->set(mc, nlohmann::json::parse(c.json), ctx);
+    EXPECT_EQ(mc.Indices().size(), c.indices) << c.json;
+    if (*c.problem) {
+      ASSERT_EQ(ctx.problems.size(), 1u) << c.json;
+      EXPECT_NE(ctx.problems[0].find(c.problem), std::string::npos) << ctx.problems[0];
+    } else {
+      EXPECT_TRUE(ctx.problems.empty()) << c.json;
+    }
   }
 }

@@ -49,7 +49,10 @@ TEST_F(MaterialTest, BrokenFilesAreReportedWithTheirPath) {
   } cases[] = {
       {"NotJson", "{colour: }", "not valid JSON"},
       {"BadColour", R"({"colour": [1, 0]})", "\"colour\" must be an array of 3 or 4 numbers"},
-      {"BadFloat", R"({"floats": {"_Level": "high"}})", "float \"_Level\" is not a number"},
+      {"BadFloat", R"({"floats": {"_Level": "high"}})",
+       "$.floats._Level: expected a number that fits a float"},
+      {"BigFloat", R"({"floats": {"_Level": 1e39}})", "$.floats._Level: expected a number"},
+      {"BigColour", R"({"colour": [1, 0, 1e39]})", "$.colour[2]: expected a number"},
   };
   for (const auto& c : cases) {
     std::ofstream(dir / "materials" / (std::string(c.name) + ".json")) << c.text;

@@ -7,7 +7,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clone.h"
+#include "engine/core/fields.h"
 #include "engine/tween/curve.h"
+#include "engine/tween/curve_field.h"
 #include "engine/tween/ease.h"
 #include "tests/support/test_support.h"
 
@@ -53,17 +56,65 @@ TEST(AnimationCurve, JsonRoundTripAndErrorsNameThePlace) {
     const char* json;
     const char* says;
   };
-  for (Bad b : {Bad{R"({"keys": 3})", "\"keys\" array"},
-                Bad{R"({"keys": [{"time": 0}]})", "key 0 needs numbers"},
-                Bad{R"({"keys": [{"time": 0, "value": 1, "inTangent": true}]})", "inTangent"}}) {
+  for (Bad b : {Bad{R"({"keys": 3})", "Wobble.json: $: a curve needs a \"keys\" array"},
+                Bad{R"({"keys": [{"time": 0}]})", "Wobble.json: $.keys[0]: a key needs \"value\""},
+                Bad{R"({"keys": [{"time": 0, "value": 1, "inTangent": true}]})",
+                    "Wobble.json: $.keys[0].inTangent: expected a number that fits a float, or"},
+                Bad{R"({"keys": [{"time": 0, "value": 1, "outTangent": -1e39}]})",
+                    "Wobble.json: $.keys[0].outTangent: expected a number"}}) {
     try {
-      AnimationCurve::FromJson(nlohmann::json::parse(b.json), "Wobble.json");
+      AnimationCurve::FromJson(nlohmann::json::parse(b.json), "Wobble.json: $");
       ADD_FAILURE() << "accepted " << b.json;
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("Wobble.json"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
     }
   }
+}
+
+// A component with a curve field, as the ease testers have.
+struct Wobbler : engine::Component {
+  AnimationCurve Curve;
+};
+TS_REGISTER_COMPONENT(Wobbler) {
+  type.Field("Curve", &Wobbler::Curve);
+}
+
+class CurveField : public testing_support::EngineTest {};
+
+// The field reads back, so a clone copies the curve key for key (steps too); a bad key is a
+// problem that names it.
+TEST_F(CurveField, AClonedObjectCopiesTheCurveAndABadKeyIsNamed) {
+  const float inf = std::numeric_limits<float>::infinity();
+  auto& w = Make("Wobble").AddComponent<Wobbler>();
+  w.Curve = AnimationCurve({{0, 0, 0, inf}, {0.4f, 2.5f, -1, 3}, {1, 1, 0.5f, 0}});
+  auto* copy = engine::CloneObject(w.Owner()).GetComponent<Wobbler>();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, &w);
+  const auto& a = w.Curve.Keys();
+  const auto& b = copy->Curve.Keys();
+  ASSERT_EQ(b.size(), a.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(b[i].time, a[i].time) << i;
+    EXPECT_EQ(b[i].value, a[i].value) << i;
+    EXPECT_EQ(b[i].in_tangent, a[i].in_tangent) << i;
+    EXPECT_EQ(b[i].out_tangent, a[i].out_tangent) << i;
+  }
+
+  struct Context : engine::FieldContext {
+    std::vector<std::string> problems;
+    engine::SceneObject* Resolve(const std::string&) override { return nullptr; }
+    void Defer(std::function<void()> fn) override { fn(); }
+    void Problem(const std::string& what) override { problems.push_back(what); }
+  } ctx;
+  const engine::FieldInfo* field =
+      engine::ComponentRegistry::Get().Find("Wobbler")->FindField("Curve");
+  ASSERT_NE(field, nullptr);
+  field->set(*copy, nlohmann::json::parse(R"({"keys": [{"time": 0, "value": 0},
+                                                      {"time": 1e39, "value": 1}]})"),
+             ctx);
+  ASSERT_EQ(ctx.problems.size(), 1u);
+  EXPECT_EQ(ctx.problems[0], "curve.keys[1].time: expected a number that fits a float");
 }
 
 class CurveAssets : public testing_support::EngineTest {};

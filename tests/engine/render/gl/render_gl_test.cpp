@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/humanoid.h"
 #include "engine/render/overlay.h"
+#include "engine/render/particles.h"
 #include "engine/render/procedural.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
@@ -163,6 +164,45 @@ TEST_F(RenderGlTest, OverlayDrawsOnTopAndScreenshotsAreTheRightWayUp) {
   EXPECT_LT(p[0], 40);
   stbi_image_free(png);
   std::filesystem::remove(path);
+}
+
+// A particle system marked OverInterface is drawn after the interface: its particle shows over
+// a panel that covers another system's particle.
+TEST_F(RenderGlTest, ParticlesOverTheInterfaceShowOverAPanelThatHidesTheOthers) {
+  ASSERT_TRUE(window);
+  BuildScene();
+  std::vector<ParticleSystem*> systems;
+  for (float x : {-0.8f, 0.8f}) {
+    SceneObject& o = eng.GetScene().CreateObject("Puffs");
+    o.SetPosition({x, 1.0f, 0.0f});
+    auto& ps = o.AddComponent<ParticleSystem>();
+    ps.look = ParticleSystem::Look::Puff;
+    ps.Speed = {0.0f, 0.0f};
+    ps.Gravity = glm::vec3(0.0f);
+    ps.Size = {1.0f, 1.0f};
+    ps.Lifetime = {0.1f, 0.1f};  // a frame old, the puff is at 83 % of its colour
+    ps.Colours = {{1.0f, 1.0f, 0.0f, 1.0f}};
+    systems.push_back(&ps);
+  }
+  systems[1]->OverInterface = true;
+  for (ParticleSystem* ps : systems) ps->Emit(1);
+  eng.RunFrame(1.0 / 60.0, {});
+  // A green panel over the whole screen.
+  const glm::vec4 green{0, 1, 0, 1};
+  const OverlayVertex a{{0, 0}, {0, 0}, green}, b{{270, 0}, {1, 0}, green},
+      c{{270, 480}, {1, 1}, green}, d{{0, 480}, {0, 1}, green};
+  const OverlayVertex quad[6] = {a, b, c, a, c, d};
+  Overlay::Draw(Overlay::kWhite, quad);
+  window->Present();
+  const Rgb under = Pixel(cam->WorldToScreenPoint(systems[0]->Owner().Position()));
+  EXPECT_LT(under.r, 40) << "the panel hides the scene's particle";
+  EXPECT_GT(under.g, 200);
+  const Rgb over = Pixel(cam->WorldToScreenPoint(systems[1]->Owner().Position()));
+  EXPECT_GT(over.r, 170) << "the yellow puff over the green panel";
+  EXPECT_GT(over.g, 200);
+  EXPECT_LT(over.b, 40);
+  const Rgb between = Pixel({135, 20});
+  EXPECT_LT(between.r, 40) << "nothing else drawn over the panel";
 }
 
 TEST_F(RenderGlTest, AWhiteGateShowsOverAWhiteFloor) {

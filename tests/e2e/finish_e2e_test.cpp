@@ -1,0 +1,145 @@
+// Whole runs to the finish on fixture levels with nothing but the track and the finish line
+// (tests/e2e/fixtures/finish over a copy of the game's assets): an idle run reaches the rescue,
+// the win and the win panel; its button places the next level, and after the last level the
+// game wraps to level 1; the W key before the tap shows the win panel and changes no state.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct GameRun {
+  int code;
+  std::string log;
+  json summary;
+  bool Shows(const std::string& name) const {
+    for (const auto& v : summary["visible"])
+      if (v == name) return true;
+    return false;
+  }
+};
+
+// At 60 frames a second: the tap is clicked in frame 10, the run begins about 164 frames later,
+// the runner (10 m/s) meets the line (its trigger 0.45 m ahead of it) about 1.6 s after that;
+// Win comes 3.6 s after the line and the panel 0.5 s later; its button is clickable about
+// 1.35 s after that.
+constexpr const char* kTap = "10 click TapToStart\n";
+constexpr int kLine = 300;    // SavingGirl from about frame 271
+constexpr int kWin = 505;     // Win from about frame 487
+constexpr int kButton = 620;  // the panel from about frame 517, its button from about 598
+
+class FinishE2E : public ::testing::Test {
+ protected:
+  fs::path dir, assets;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("ts_finish_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    assets = dir / "assets";
+    fs::copy(fs::path(TS_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(assets / "levels")) fs::remove(e.path());
+    fs::copy(fs::path(TS_SOURCE_DIR) / "tests/e2e/fixtures/finish/levels", assets / "levels",
+             fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  GameRun Game(int frames, const std::string& script) {
+    std::ofstream(dir / "input.txt") << script;
+    const fs::path out = dir / "out.txt", log = dir / "log.txt";
+    fs::remove(log);
+    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
+                            TS_GAME_BIN + " --headless --assets " + assets.string() + " --frames " +
+                            std::to_string(frames) + " --data-dir " + (dir / "data").string() +
+                            " --log " + log.string() + " --input " + (dir / "input.txt").string() +
+                            " >" + out.string() + " 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(log), {}};
+    const std::string text = Slurp(out);
+    const size_t nl = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    r.summary = json::parse(text.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+    return r;
+  }
+  int SavedLevel() {
+    const json save = json::parse(Slurp(dir / "data" / "BaseDataJson.Json"), nullptr, false);
+    return save.is_object() ? save["LevelData"]["LevelNumber"].get<int>() : -1;
+  }
+};
+
+TEST_F(FinishE2E, AnIdleRunReachesTheRescueThenTheWinThenThePanel) {
+  struct Case {
+    int frames;
+    const char* state;
+    bool panel;
+  };
+  for (const Case& c :
+       {Case{kLine, "SavingGirl", false}, Case{kWin, "Win", false}, Case{kButton, "Win", true}}) {
+    SCOPED_TRACE(c.frames);
+    const GameRun r = Game(c.frames, kTap);
+    ASSERT_EQ(r.code, 0) << r.log;
+    ASSERT_TRUE(r.summary.is_object());
+    EXPECT_EQ(r.summary["game_state"], c.state);
+    EXPECT_EQ(r.summary["level"], 1);
+    EXPECT_EQ(r.Shows("WinUI"), c.panel) << r.summary["visible"].dump();
+    EXPECT_EQ(r.Shows("WinCloseBtn"), c.panel);
+    EXPECT_FALSE(r.Shows("ReGameBTN")) << "the retry button goes at the line";
+    EXPECT_EQ(r.summary["errors"], 0) << r.log;
+    // The rescue carries the runner 7.4 m past the line, then onto the podium 9 m past it.
+    if (c.frames == kButton) {
+      EXPECT_NEAR(r.summary["runner"]["position"][2].get<double>(), 29.0, 1e-3);
+    }
+  }
+}
+
+TEST_F(FinishE2E, TheWinPanelsButtonPlacesTheNextLevelAndTheLastLevelWrapsToTheFirst) {
+  // Level 1 won: level 2 waits for its tap.
+  const std::string one = std::string(kTap) + std::to_string(kButton) + " click WinCloseBtn\n";
+  GameRun r = Game(kButton + 40, one);
+  ASSERT_EQ(r.code, 0) << r.log;
+  EXPECT_EQ(r.summary["game_state"], "BeforeStart");
+  EXPECT_EQ(r.summary["level"], 2);
+  EXPECT_TRUE(r.Shows("TapToStart")) << r.summary["visible"].dump();
+  EXPECT_FALSE(r.Shows("WinUI"));
+  EXPECT_EQ(r.summary["errors"], 0) << r.log;
+  // The record on disk follows the level at once.
+  EXPECT_EQ(SavedLevel(), 2);
+
+  // Level 2, the last, won as well: back to level 1.
+  const int tap2 = kButton + 40, button2 = tap2 + kButton - 10;
+  const std::string two = one + std::to_string(tap2) + " click TapToStart\n" +
+                          std::to_string(button2) + " click WinCloseBtn\n";
+  r = Game(button2 + 40, two);
+  ASSERT_EQ(r.code, 0) << r.log;
+  EXPECT_EQ(r.summary["game_state"], "BeforeStart");
+  EXPECT_EQ(r.summary["level"], 1);
+  EXPECT_TRUE(r.Shows("TapToStart"));
+  EXPECT_EQ(r.summary["errors"], 0) << r.log;
+  EXPECT_EQ(SavedLevel(), 1);  // wrapped, and written so
+}
+
+TEST_F(FinishE2E, TheWKeyBeforeTheTapShowsTheWinPanelAndLeavesTheState) {
+  const GameRun r = Game(125, "30 key W\n");
+  ASSERT_EQ(r.code, 0) << r.log;
+  EXPECT_EQ(r.summary["game_state"], "BeforeStart");
+  EXPECT_EQ(r.summary["level"], 1);
+  EXPECT_TRUE(r.Shows("WinUI")) << r.summary["visible"].dump();
+  EXPECT_TRUE(r.Shows("WinCloseBtn"));
+  EXPECT_EQ(r.summary["errors"], 0) << r.log;
+}
+
+}  // namespace

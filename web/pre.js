@@ -1,0 +1,47 @@
+// Runs before the game's main, inside the page's Module: the data folder on IndexedDB and the
+// page's small helpers (see index.html).
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  // /data lives in the browser's IndexedDB: fill it from there before main reads the record.
+  FS.mkdir('/data');
+  FS.mount(IDBFS, {}, '/data');
+  addRunDependency('ts-data');
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('tintsprint: the saved data cannot be read (' + err + '): starting afresh');
+    removeRunDependency('ts-data');
+  });
+});
+
+// Copies /data back to IndexedDB after a write; writes during a copy make one more copy.
+(function () {
+  var busy = false, again = false;
+  function persist() {
+    if (busy) { again = true; return; }
+    busy = true;
+    FS.syncfs(false, function (err) {
+      busy = false;
+      if (err) console.warn('tintsprint: the data cannot be saved in this browser (' + err + ')');
+      Module['tsSaved'] = (Module['tsSaved'] || 0) + 1;
+      if (again) { again = false; persist(); }
+    });
+  }
+  Module['tsPersist'] = persist;
+})();
+
+// The run's summary (the JSON the desktop prints at exit), as it stands now.
+Module['tsState'] = function () {
+  return JSON.parse(UTF8ToString(Module['_ts_summary']()));
+};
+
+// Where a tap on that shown UI element lands, in the page's CSS pixels (clientX/clientY), with
+// the game's screen size in pixels ({x, y, screen: [w, h]}), or null when it is not shown.
+Module['tsPagePoint'] = function (name) {
+  var len = lengthBytesUTF8(name) + 1, p = _malloc(len);
+  stringToUTF8(name, p, len);
+  var r = JSON.parse(UTF8ToString(Module['_ts_ui_centre'](p)));
+  _free(p);
+  if (!r) return null;
+  var rect = Module['canvas'].getBoundingClientRect();
+  return { x: rect.left + r[0] / r[2] * rect.width, y: rect.top + (1 - r[1] / r[3]) * rect.height,
+           screen: [r[2], r[3]] };
+};
