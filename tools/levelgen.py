@@ -66,7 +66,7 @@ LEVELS = {
         "take the blue gate or keep red, and run through the half of the last crowd that matches.",
         length=110, ground="Ground", another="Red", variant=0, girl=-1,
         crowds=[
-            crowd(10, ["RRRRR", "RRRRR", "RRRRR"], [(1, 1), (1, 3)]),
+            crowd(7.5, ["RRRRR", "RRRRR", "RRRRR"], [(1, 1), (1, 3)]),
             crowd(80, ["BB.RR", "BB.RR", "BB.RR", "BB.RR"], [(1, 3), (2, 4)]),
         ],
         gates=[gate("Blue", -1.45, 60)],

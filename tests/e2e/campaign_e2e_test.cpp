@@ -182,9 +182,8 @@ TEST_F(Campaign, TheSolverNamesWhatItCannotUse) {
   }
 }
 
-// 1 -> 2 -> ... -> 10 -> 1 through the win panel's button (the W key shows the panel). One
-// launch per step: the record reaches the save file once per launch, at its first placement, so
-// the file keeps the launch's level while the game walks on.
+// 1 -> 2 -> ... -> 10 -> 1 through the win panel's button (the W key shows the panel), one
+// launch a step, reading the save file after it: the record's level follows each placement.
 TEST_F(Campaign, TheWinPanelsWalkTheTenLevelsAndWrap) {
   for (int steps = 1; steps <= kLevels; ++steps) {
     SCOPED_TRACE(steps);
@@ -200,7 +199,7 @@ TEST_F(Campaign, TheWinPanelsWalkTheTenLevelsAndWrap) {
     EXPECT_EQ(r.summary["game_state"], "BeforeStart");
     const json saved = json::parse(Slurp(dir / "data" / "BaseDataJson.Json"), nullptr, false);
     ASSERT_TRUE(saved.is_object());
-    EXPECT_EQ(saved["LevelData"]["LevelNumber"], 1);
+    EXPECT_EQ(saved["LevelData"]["LevelNumber"], steps % kLevels + 1);
   }
 }
 
