@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "actors/qo_vibration.h"
 #include "engine/core/fields.h"
 #include "engine/core/scene_object.h"
 
@@ -15,6 +16,9 @@ void Qo_AudioManager::Created() {
 }
 
 void Qo_AudioManager::Play(EN_Audio _audio_cue) {
+  // A hit is felt as well as heard; the two have their own switches.
+  if (_audio_cue == EN_Audio::HumanHit)
+    if (Qo_Vibration* v = Qo_Vibration::Registered()) v->Play(EN_Vibration::Hit);
   if (!CanPlay) return;
   engine::audio::AudioSource* source = _audio.Get();
   if (!source) return;

@@ -14,11 +14,12 @@ enum class EN_Audio : int32_t {
 
 class Qo_AudioManager : public MonoSingleton<Qo_AudioManager> {
  public:
-  // Master switch: false ignores every request (scene data; no game code changes it).
+  // Master switch: false ignores every request (the player's sound setting).
   bool CanPlay = true;
 
   // Puts the cue's clip into the source and plays it from its beginning, now. A value outside
-  // the three cues replays the source's current clip.
+  // the three cues replays the source's current clip. The hit cue also asks Qo_Vibration for
+  // the hit rumble, whether or not sound plays.
   void Play(EN_Audio _audio);
 
   engine::audio::AudioSource* Source() const { return _audio.Get(); }

@@ -145,7 +145,7 @@ void BM_CrowdBareBullet(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) {
       const btTransform pose(btQuaternion::getIdentity(), btVector3(0, 0.9f, RunnerZ(i)));
-      runner->getMotionState()->setWorldTransform(pose);
+      runner->setWorldTransform(pose);  // the engine gives bodies no motion state
       trigger->setWorldTransform(pose);
       w.stepSimulation(kStep, 0, kStep);
       now.clear();

@@ -23,6 +23,7 @@
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
 #include "engine/platform/log.h"
+#include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 
@@ -59,7 +60,8 @@ nlohmann::json Vec(const glm::vec3& v) {
 // button they make up the summary's "visible".
 bool IsGameWidget(std::string_view type) {
   static constexpr std::string_view kWidgets[] = {"TapToStart", "ReGameBTN", "LevelNumberCUR",
-                                                  "WinUI",      "FailUI",    "CUR_ProgressBar"};
+                                                  "WinUI",      "FailUI",    "CUR_ProgressBar",
+                                                  "SettingsUI"};
   return std::find(std::begin(kWidgets), std::end(kWidgets), type) != std::end(kWidgets);
 }
 
@@ -98,6 +100,11 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
   if (auto* ui = e.FindSystem<engine::ui::UiSystem>())
     for (engine::ui::Canvas* c : ui->Canvases()) ShownElements(c->Owner(), visible);
   summary["visible"] = visible;
+
+  const Settings& settings = GameSettings::Current();
+  summary["settings"] = {{"Sound", settings.Sound},
+                         {"Vibration", settings.Vibration},
+                         {"ColourMarks", settings.ColourMarks}};
 
   if (engine::render::Camera* cam = engine::render::Camera::Main(e)) {
     summary["camera"] = {{"position", Vec(cam->Owner().Position())},

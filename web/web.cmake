@@ -16,6 +16,7 @@ endif()
 set(TS_DESKTOP_ONLY_SOURCES
   ${CMAKE_SOURCE_DIR}/engine/render/window.cpp
   ${CMAKE_SOURCE_DIR}/engine/platform/files_sdl.cpp
+  ${CMAKE_SOURCE_DIR}/engine/platform/haptics_sdl.cpp
   ${CMAKE_SOURCE_DIR}/engine/audio/mixer_sdl.cpp)
 
 # Assets live at /assets in the page's file system.

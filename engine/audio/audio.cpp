@@ -13,6 +13,17 @@ namespace engine::audio {
 AudioClip::AudioClip(std::string name, std::vector<int16_t> samples)
     : name_(std::move(name)), samples_(std::move(samples)) {}
 
+AudioClip::AudioClip(std::string name, std::vector<int16_t> (*make)())
+    : name_(std::move(name)), make_(make) {}
+
+const std::vector<int16_t>& AudioClip::Samples() const {
+  if (make_) {
+    samples_ = make_();
+    make_ = nullptr;
+  }
+  return samples_;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The synthesiser: sines and soft squares under short envelopes, mixed with headroom.
 
@@ -97,16 +108,17 @@ std::vector<int16_t> Lose() {
 ClipPtr LoadClip(std::string_view name) {
   static std::map<std::string, ClipPtr, std::less<>> cache;
   if (auto it = cache.find(name); it != cache.end()) return it->second;
-  std::vector<int16_t> pcm;
+  // Synthesised when first played: loading a level that names a cue costs nothing.
+  std::vector<int16_t> (*make)() = nullptr;
   if (name == "HumanHit")
-    pcm = synth::HumanHit();
+    make = synth::HumanHit;
   else if (name == "Win")
-    pcm = synth::Win();
+    make = synth::Win;
   else if (name == "Lose")
-    pcm = synth::Lose();
+    make = synth::Lose;
   else
     return nullptr;
-  auto clip = std::make_shared<AudioClip>(std::string(name), std::move(pcm));
+  auto clip = std::make_shared<AudioClip>(std::string(name), make);
   cache.emplace(std::string(name), clip);
   return clip;
 }

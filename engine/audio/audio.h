@@ -18,26 +18,29 @@ class AudioClip {
  public:
   static constexpr int kRate = 44100;
   AudioClip(std::string name, std::vector<int16_t> samples);
+  // A clip whose samples are made when first needed (a synthesised cue costs nothing at load).
+  AudioClip(std::string name, std::vector<int16_t> (*make)());
   ~AudioClip();
   AudioClip(const AudioClip&) = delete;
   AudioClip& operator=(const AudioClip&) = delete;
 
   const std::string& Name() const { return name_; }
-  const std::vector<int16_t>& Samples() const { return samples_; }
-  float Length() const { return static_cast<float>(samples_.size()) / kRate; }
+  const std::vector<int16_t>& Samples() const;
+  float Length() const { return static_cast<float>(Samples().size()) / kRate; }
 
   struct Chunk;  // the mixer's copy in the device's format
   Chunk* chunk = nullptr;
 
  private:
   std::string name_;
-  std::vector<int16_t> samples_;
+  mutable std::vector<int16_t> samples_;
+  mutable std::vector<int16_t> (*make_)() = nullptr;
 };
 
 using ClipPtr = std::shared_ptr<AudioClip>;
 
-// The game's cues, synthesised once: "HumanHit" (a soft thump), "Win" (a rising arpeggio),
-// "Lose" (a falling phrase). Null for any other name.
+// The game's cues, synthesised once, when first played: "HumanHit" (a soft thump), "Win" (a rising
+// arpeggio), "Lose" (a falling phrase). Null for any other name.
 ClipPtr LoadClip(std::string_view name);
 namespace synth {
 std::vector<int16_t> HumanHit();
@@ -53,6 +56,10 @@ bool Ensure();
 bool IsOpen();
 // Pauses or resumes everything (the app going to the background).
 void SetPaused(bool paused);
+// Mutes or unmutes everything, what plays now and what plays later (the player's sound
+// setting). Kept while the device is closed and applied when it opens.
+void SetMuted(bool muted);
+bool IsMuted();
 void Close();
 }  // namespace device
 

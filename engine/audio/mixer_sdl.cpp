@@ -11,6 +11,81 @@
 
 namespace engine::audio {
 
+namespace {
+
+// SDL_mixer's functions. Natively the library is loaded when the device first opens (it and
+// the decoders it brings cost the game's start-up more than everything else it loads: a
+// headless run never needs them); where it cannot be loaded the game is silent.
+struct Mixer {
+  decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&Mix_Pause) Pause = nullptr;
+  decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  decltype(&Mix_Playing) Playing = nullptr;
+  decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+  decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+  decltype(&Mix_Resume) Resume = nullptr;
+  decltype(&Mix_Volume) Volume = nullptr;
+  decltype(&Mix_MasterVolume) MasterVolume = nullptr;
+};
+Mixer g_mix;
+
+bool LoadMixer() {
+  if (g_mix.OpenAudio) return true;
+#ifdef TS_MIXER_LIBRARY
+  void* lib = SDL_LoadObject(TS_MIXER_LIBRARY);
+  if (!lib) return false;
+  Mixer m;
+  m.AllocateChannels = reinterpret_cast<decltype(&Mix_AllocateChannels)>(
+      SDL_LoadFunction(lib, "Mix_AllocateChannels"));
+  m.CloseAudio =
+      reinterpret_cast<decltype(&Mix_CloseAudio)>(SDL_LoadFunction(lib, "Mix_CloseAudio"));
+  m.FreeChunk = reinterpret_cast<decltype(&Mix_FreeChunk)>(SDL_LoadFunction(lib, "Mix_FreeChunk"));
+  m.HaltChannel =
+      reinterpret_cast<decltype(&Mix_HaltChannel)>(SDL_LoadFunction(lib, "Mix_HaltChannel"));
+  m.OpenAudio = reinterpret_cast<decltype(&Mix_OpenAudio)>(SDL_LoadFunction(lib, "Mix_OpenAudio"));
+  m.Pause = reinterpret_cast<decltype(&Mix_Pause)>(SDL_LoadFunction(lib, "Mix_Pause"));
+  m.PlayChannelTimed = reinterpret_cast<decltype(&Mix_PlayChannelTimed)>(
+      SDL_LoadFunction(lib, "Mix_PlayChannelTimed"));
+  m.Playing = reinterpret_cast<decltype(&Mix_Playing)>(SDL_LoadFunction(lib, "Mix_Playing"));
+  m.QuerySpec = reinterpret_cast<decltype(&Mix_QuerySpec)>(SDL_LoadFunction(lib, "Mix_QuerySpec"));
+  m.QuickLoad_RAW =
+      reinterpret_cast<decltype(&Mix_QuickLoad_RAW)>(SDL_LoadFunction(lib, "Mix_QuickLoad_RAW"));
+  m.Resume = reinterpret_cast<decltype(&Mix_Resume)>(SDL_LoadFunction(lib, "Mix_Resume"));
+  m.Volume = reinterpret_cast<decltype(&Mix_Volume)>(SDL_LoadFunction(lib, "Mix_Volume"));
+  m.MasterVolume =
+      reinterpret_cast<decltype(&Mix_MasterVolume)>(SDL_LoadFunction(lib, "Mix_MasterVolume"));
+  const bool all = m.AllocateChannels && m.CloseAudio && m.FreeChunk && m.HaltChannel &&
+                   m.OpenAudio && m.Pause && m.PlayChannelTimed && m.Playing && m.QuerySpec &&
+                   m.QuickLoad_RAW && m.Resume && m.Volume && m.MasterVolume;
+  if (!all) {
+    SDL_UnloadObject(lib);
+    return false;
+  }
+  g_mix = m;
+#else
+  g_mix.AllocateChannels = &Mix_AllocateChannels;
+  g_mix.CloseAudio = &Mix_CloseAudio;
+  g_mix.FreeChunk = &Mix_FreeChunk;
+  g_mix.HaltChannel = &Mix_HaltChannel;
+  g_mix.OpenAudio = &Mix_OpenAudio;
+  g_mix.Pause = &Mix_Pause;
+  g_mix.PlayChannelTimed = &Mix_PlayChannelTimed;
+  g_mix.Playing = &Mix_Playing;
+  g_mix.QuerySpec = &Mix_QuerySpec;
+  g_mix.QuickLoad_RAW = &Mix_QuickLoad_RAW;
+  g_mix.Resume = &Mix_Resume;
+  g_mix.Volume = &Mix_Volume;
+  g_mix.MasterVolume = &Mix_MasterVolume;
+#endif
+  return true;
+}
+
+}  // namespace
+
 struct AudioClip::Chunk {
   Mix_Chunk* mix = nullptr;
   uint64_t generation = 0;
@@ -18,6 +93,7 @@ struct AudioClip::Chunk {
 
 namespace {
 bool g_open = false;
+bool g_muted = false;
 bool g_tried = false;
 uint64_t g_generation = 1;
 int g_next_channel = 0;
@@ -29,7 +105,7 @@ void FreeMix(AudioClip::Chunk& c) {
   if (!c.mix) return;
   Uint8* const samples = c.mix->abuf;
   if (g_open && c.generation == g_generation)
-    Mix_FreeChunk(c.mix);
+    g_mix.FreeChunk(c.mix);
   else
     SDL_free(c.mix);
   SDL_free(samples);
@@ -56,7 +132,7 @@ Mix_Chunk* ChunkFor(AudioClip& clip) {
   if (clip.chunk) FreeMix(*clip.chunk);
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  if (!Mix_QuerySpec(&freq, &format, &channels)) return nullptr;
+  if (!g_mix.QuerySpec(&freq, &format, &channels)) return nullptr;
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, AudioClip::kRate, format,
                         static_cast<Uint8>(channels), freq) < 0)
@@ -72,7 +148,7 @@ Mix_Chunk* ChunkFor(AudioClip& clip) {
     return nullptr;
   }
   Mix_Chunk* mix =
-      Mix_QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : bytes));
+      g_mix.QuickLoad_RAW(cvt.buf, static_cast<Uint32>(cvt.needed ? cvt.len_cvt : bytes));
   if (!mix) {
     SDL_free(cvt.buf);
     return nullptr;
@@ -95,13 +171,18 @@ bool Ensure() {
   Engine* e = Engine::CurrentOrNull();
   if (!e || e->Headless() || g_tried) return false;
   g_tried = true;
+  if (!LoadMixer()) {
+    Log::Warning(std::string("no sound: ") + SDL_GetError());
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-      Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      g_mix.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Warning(std::string("no sound: ") + SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_AllocateChannels(16);
+  g_mix.AllocateChannels(16);
+  g_mix.MasterVolume(g_muted ? 0 : MIX_MAX_VOLUME);
   SDL_AddEventWatch(AppEvents, nullptr);
   g_open = true;
   return true;
@@ -114,16 +195,25 @@ bool IsOpen() {
 void SetPaused(bool paused) {
   if (!g_open) return;
   if (paused)
-    Mix_Pause(-1);
+    g_mix.Pause(-1);
   else
-    Mix_Resume(-1);
+    g_mix.Resume(-1);
+}
+
+void SetMuted(bool muted) {
+  g_muted = muted;
+  if (g_open) g_mix.MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+}
+
+bool IsMuted() {
+  return g_muted;
 }
 
 void Close() {
   if (g_open) {
     SDL_DelEventWatch(AppEvents, nullptr);
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
+    g_mix.HaltChannel(-1);
+    g_mix.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ++g_generation;  // chunks made for this device are gone with it
   }
@@ -140,13 +230,13 @@ void AudioSource::Play() {
   Mix_Chunk* chunk = ChunkFor(*clip_);
   if (!chunk) return;
   if (!HasChannel()) {
-    if (g_next_channel >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(g_next_channel + 8);
+    if (g_next_channel >= g_mix.AllocateChannels(-1)) g_mix.AllocateChannels(g_next_channel + 8);
     channel_ = g_next_channel++;
     channel_device_ = g_generation;
   }
-  Mix_HaltChannel(channel_);
-  Mix_Volume(channel_, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-  Mix_PlayChannel(channel_, chunk, 0);
+  g_mix.HaltChannel(channel_);
+  g_mix.Volume(channel_, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  g_mix.PlayChannelTimed(channel_, chunk, 0, -1);
 }
 
 bool AudioSource::HasChannel() const {
@@ -154,11 +244,11 @@ bool AudioSource::HasChannel() const {
 }
 
 void AudioSource::Stop() {
-  if (HasChannel()) Mix_HaltChannel(channel_);
+  if (HasChannel()) g_mix.HaltChannel(channel_);
 }
 
 bool AudioSource::IsPlaying() const {
-  return HasChannel() && Mix_Playing(channel_);
+  return HasChannel() && g_mix.Playing(channel_);
 }
 
 }  // namespace engine::audio

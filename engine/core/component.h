@@ -68,7 +68,11 @@ class Component : public LiveObject {
   // Contact calls, raised by the physics step.
   virtual void TriggerEntered(Collider&) {}
   virtual void TriggerExited(Collider&) {}
-  virtual void Collided(const Contact&) {}
+  // The base version tells the physics that this type has no collision handler: a touching
+  // pair of two objects whose components have none is not followed from step to step.
+  virtual void Collided(const Contact&) { has_collided_ = false; }
+  // False once the base Collided() ran for this component (its type handles no collisions).
+  bool HandlesCollisions() const { return has_collided_; }
 
  private:
   SceneObject* owner_ = nullptr;
@@ -82,6 +86,7 @@ class Component : public LiveObject {
   bool started_ = false;         // FirstFrame() has run
   bool has_frame_ = true;        // cleared by the base Frame()
   bool has_after_frame_ = true;  // cleared by the base AfterFrame()
+  bool has_collided_ = true;     // cleared by the base Collided()
   bool start_queued_ = false;
   uint32_t scheduled_ = 0;  // routines and delayed calls owned, so teardown is free when zero
   friend class Scheduler;

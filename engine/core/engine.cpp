@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -45,33 +47,50 @@ System& Engine::AddSystem(std::unique_ptr<System> s, std::type_index type) {
 }
 
 void Engine::RunFrame(double real_dt, const InputFrame& input) {
+  using TimePoint = std::chrono::steady_clock::time_point;
+  TimePoint mark = timing_on_ ? std::chrono::steady_clock::now() : TimePoint{};
+  auto lap = [&](double& into) {
+    if (!timing_on_) return;
+    const TimePoint now = std::chrono::steady_clock::now();
+    into += std::chrono::duration<double>(now - mark).count();
+    mark = now;
+  };
   // 1. input
   input_.BeginFrame(input);
   clock_.BeginFrame(real_dt);
+  lap(timing_.input);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->AfterInput();
+  lap(timing_.ui);
   // 2. fixed steps: physics, contacts, routines waiting for the step
   while (clock_.TakeFixedStep()) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FixedStep(Clock::kFixedStep);
     clock_.EndFixedStep();
     scheduler_.ResumePhysicsWaiters();
   }
+  lap(timing_.physics);
   // 3. first-frame calls
   scene_.RunFirstFrames();
   // 4. frame calls, in component creation order
   scene_.RunFrames();
   // 5. routines waiting a frame or seconds, then delayed calls that fall due
   scheduler_.Tick();
+  lap(timing_.game);
   // 6. tweens and timelines, then animation
   const float dt = clock_.DeltaTime();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Tween(dt);
+  lap(timing_.tweens);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Animate(dt);
+  lap(timing_.animation);
   // 7. after-frame calls
   scene_.RunAfterFrames();
+  lap(timing_.game);
   // 8. render and present
   if (!config_.headless)
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Render();
   scene_.CollectGarbage();
   clock_.EndFrame();
+  lap(timing_.render);
+  if (timing_on_) ++timing_.frames;
 }
 
 void Engine::Summarise(nlohmann::json& summary) const {

@@ -69,7 +69,19 @@ class Engine {
 
   void Summarise(nlohmann::json& summary) const;
 
+  // Seconds spent in the frame's phases, summed over frames, for benchmarks (off by default:
+  // a clock read per phase when on). ui: the systems' after-input step (the canvases' clicks);
+  // game: first-frame, frame and after-frame calls and the routines; render: step 8.
+  struct FrameTiming {
+    double input = 0, ui = 0, physics = 0, game = 0, tweens = 0, animation = 0, render = 0;
+    uint64_t frames = 0;
+  };
+  void SetFrameTiming(bool on) { timing_on_ = on; }
+  FrameTiming& GetFrameTiming() { return timing_; }
+
  private:
+  bool timing_on_ = false;
+  FrameTiming timing_;
   EngineConfig config_;
   std::string assets_dir_;
   Engine* previous_ = nullptr;

@@ -167,8 +167,7 @@ void RigidBody::SetKinematic(bool on) {
   angular_velocity_ = glm::vec3(0.0f);
   if (!obj_) return;
   btRigidBody* rb = obj_->Rb();
-  // The body stays where it is: the kinematic pose source is the motion state.
-  obj_->motion->setWorldTransform(rb->getWorldTransform());
+  // The body stays where it is.
   rb->setInterpolationWorldTransform(rb->getWorldTransform());
   rb->setLinearVelocity(btVector3(0, 0, 0));
   rb->setAngularVelocity(btVector3(0, 0, 0));

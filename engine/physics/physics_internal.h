@@ -26,7 +26,6 @@ struct PhysObject {
   std::unique_ptr<btCollisionObject> co;  // a btRigidBody for kBody
   std::unique_ptr<btCollisionShape> shape;
   std::vector<std::unique_ptr<btCollisionShape>> children;  // of a compound shape
-  std::unique_ptr<btDefaultMotionState> motion;
   uint64_t pose_version = ~uint64_t{0};
   btVector3 pre_velocity{0, 0, 0};  // kBody: velocities before the step
   btVector3 pre_spin{0, 0, 0};

@@ -336,8 +336,9 @@ void PhysicsWorld::JoinBody(RigidBody& b) {
       o->colliders.push_back(c);
     }
   }
-  o->motion = std::make_unique<btDefaultMotionState>(PoseOf(b.Owner()));
-  btRigidBody::btRigidBodyConstructionInfo info(1.0f, o->motion.get(), nullptr);
+  // No motion state: poses go in and out through the body's own transform (a kinematic body's
+  // velocity comes from its last and new transforms just the same).
+  btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, nullptr);
   auto body = std::make_unique<btRigidBody>(info);
   body->setUserPointer(o);
   o->co = std::move(body);
@@ -583,7 +584,6 @@ void PhysicsWorld::SyncToBullet() {
       btRigidBody* rb = o->Rb();
       const btTransform t = PoseOf(so);
       if (o->body->IsKinematic()) Sweep(*o, rb->getWorldTransform(), t);
-      o->motion->setWorldTransform(t);
       rb->setWorldTransform(t);
       if (!o->body->IsKinematic()) {  // game code moved a dynamic body: teleport it
         rb->setInterpolationWorldTransform(t);
@@ -609,7 +609,11 @@ void PhysicsWorld::WriteBack() {
     if (!active && !o->awake) continue;
     o->awake = active;
     const btTransform& t = rb->getWorldTransform();
-    o->object->SetPose(ToGlm(t.getOrigin()), ToGlm(t.getRotation()));
+    // A body whose rotation is frozen and that does not spin keeps its object's rotation.
+    if (o->body->FreezeRotation() && rb->getAngularVelocity().isZero())
+      o->object->SetPosition(ToGlm(t.getOrigin()));
+    else
+      o->object->SetPose(ToGlm(t.getOrigin()), ToGlm(t.getRotation()));
     o->pose_version = o->object->PoseVersion();
   }
 }
@@ -741,8 +745,20 @@ glm::vec3 VelocityAt(const PhysObject& o, const btVector3& p) {
 }
 }  // namespace
 
+namespace {
+// Whether any component of the object may handle Collided (the base version, once called,
+// says its component does not).
+bool HearsCollisions(const SceneObject& o) {
+  for (const auto& c : o.Components())
+    if (c->HandlesCollisions()) return true;
+  return false;
+}
+}  // namespace
+
 void PhysicsWorld::FindPairs() {
-  cur_.clear();
+  // The scan keeps a small record per touching pair (its key, where it was found); the
+  // contact's details are worked out only for the pairs that enter in this step.
+  touches_.clear();
   auto& d = impl_->dispatcher;
   const int n = d.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -753,6 +769,9 @@ void PhysicsWorld::FindPairs() {
     auto* o1 = static_cast<PhysObject*>(m->getBody1()->getUserPointer());
     if (!o0 || !o1 || !o0->object || !o1->object) continue;
     const bool trigger = o0->kind == PhysObject::kTrigger || o1->kind == PhysObject::kTrigger;
+    // A solid pair that no component of either side would hear is not followed (a crowd
+    // standing on a floor): it enters when a handler appears.
+    if (!trigger && !HearsCollisions(*o0->object) && !HearsCollisions(*o1->object)) continue;
     // Triggers count only real overlap; solid pairs count while Bullet keeps a contact.
     int best = -1;
     float depth = 0.0f;
@@ -766,80 +785,86 @@ void PhysicsWorld::FindPairs() {
     }
     if (best < 0) continue;
     const btManifoldPoint& pt = m->getContactPoint(best);
-    Collider* c0 = o0->ColliderAt(pt.m_index0);
-    Collider* c1 = o1->ColliderAt(pt.m_index1);
-    if (!c0 || !c1) continue;
-    Pair pr;
-    const btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
-    pr.point = ToGlm(mid);
-    pr.trigger = trigger;
-    // Bullet's normal points from body 1 into body 0.
-    glm::vec3 into0 = ToGlm(pt.m_normalWorldOnB);
-    glm::vec3 rel0 = VelocityAt(*o0, mid) - VelocityAt(*o1, mid);
-    if (o0->id < o1->id) {
-      pr.key = (uint64_t{o0->id} << 32) | o1->id;
-      pr.a = Ref<Collider>(c0);
-      pr.b = Ref<Collider>(c1);
-      pr.normal_on_b = -into0;  // pointing from a into b
-      pr.relvel = -rel0;        // b's velocity minus a's
-    } else {
-      pr.key = (uint64_t{o1->id} << 32) | o0->id;
-      pr.a = Ref<Collider>(c1);
-      pr.b = Ref<Collider>(c0);
-      pr.normal_on_b = into0;
-      pr.relvel = rel0;
-    }
-    pr.seq = static_cast<uint32_t>(cur_.size()) | (1u << 31);
-    cur_.push_back(std::move(pr));
+    if (!o0->ColliderAt(pt.m_index0) || !o1->ColliderAt(pt.m_index1)) continue;
+    const uint64_t key =
+        o0->id < o1->id ? (uint64_t{o0->id} << 32) | o1->id : (uint64_t{o1->id} << 32) | o0->id;
+    touches_.push_back(
+        {key, static_cast<uint32_t>(touches_.size()) | (1u << 31), i, best, trigger});
   }
-  auto still_there = [](const Pair& p) {
-    const uint32_t lo = static_cast<uint32_t>(p.key >> 32);
-    const uint32_t hi = static_cast<uint32_t>(p.key & 0xffffffffu);
-    return p.a && p.b && p.a->obj_ && p.b->obj_ && p.a->obj_->id == lo && p.b->obj_->id == hi;
+  auto still_there = [](uint64_t key, const Ref<Collider>& a, const Ref<Collider>& b) {
+    const uint32_t lo = static_cast<uint32_t>(key >> 32);
+    const uint32_t hi = static_cast<uint32_t>(key & 0xffffffffu);
+    return a && b && a->obj_ && b->obj_ && a->obj_->id == lo && b->obj_->id == hi;
   };
   // Pieces a moved collider passed since the last step count as touching in this step, unless
   // they touched already: entered now, left at the next step.
-  for (Pair& p : swept_) {
-    if (!still_there(p)) continue;
+  for (size_t k = 0; k < swept_.size(); ++k) {
+    Pair& p = swept_[k];
+    if (!still_there(p.key, p.a, p.b)) continue;
     auto it = std::lower_bound(prev_.begin(), prev_.end(), p.key,
-                               [](const Pair& x, uint64_t k) { return x.key < k; });
+                               [](const Held& x, uint64_t key) { return x.key < key; });
     if (it != prev_.end() && it->key == p.key) continue;
     const btVector3 at = ToBt(p.point);
     p.relvel = VelocityAt(*p.b->obj_, at) - VelocityAt(*p.a->obj_, at);
-    p.seq = static_cast<uint32_t>(cur_.size());  // below every touch's (top bit set)
-    cur_.push_back(std::move(p));
+    // below every touch's seq (top bit set)
+    touches_.push_back(
+        {p.key, static_cast<uint32_t>(touches_.size()), -1 - static_cast<int>(k), 0, p.trigger});
   }
-  swept_.clear();
   // Key order; of several records of one pair a sweep's wins (where the mover first met the
   // piece, the normal against the move), then the first touch found.
-  std::sort(cur_.begin(), cur_.end(), [](const Pair& x, const Pair& y) {
+  std::sort(touches_.begin(), touches_.end(), [](const Touch& x, const Touch& y) {
     return x.key != y.key ? x.key < y.key : x.seq < y.seq;
   });
-  cur_.erase(std::unique(cur_.begin(), cur_.end(),
-                         [](const Pair& x, const Pair& y) { return x.key == y.key; }),
-             cur_.end());
+  touches_.erase(std::unique(touches_.begin(), touches_.end(),
+                             [](const Touch& x, const Touch& y) { return x.key == y.key; }),
+                 touches_.end());
 
-  // Diff against the previous step: exits first, then entries, each in key order.
+  // An entering pair's event: the colliders, the point, the normal and the velocities.
+  auto entry = [&](const Touch& t) {
+    if (t.source < 0) {
+      Pair& p = swept_[static_cast<size_t>(-1 - t.source)];
+      return Event{p.trigger ? 1 : 2, p.a, p.b, p.point, p.normal_on_b, p.relvel};
+    }
+    const btPersistentManifold* m = d.getManifoldByIndexInternal(t.source);
+    auto* o0 = static_cast<PhysObject*>(m->getBody0()->getUserPointer());
+    auto* o1 = static_cast<PhysObject*>(m->getBody1()->getUserPointer());
+    const btManifoldPoint& pt = m->getContactPoint(t.best);
+    Collider* c0 = o0->ColliderAt(pt.m_index0);
+    Collider* c1 = o1->ColliderAt(pt.m_index1);
+    const btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+    // Bullet's normal points from body 1 into body 0.
+    const glm::vec3 into0 = ToGlm(pt.m_normalWorldOnB);
+    const glm::vec3 rel0 = VelocityAt(*o0, mid) - VelocityAt(*o1, mid);
+    const int kind = t.trigger ? 1 : 2;
+    if (o0->id < o1->id)  // a is the lower id; the normal from a into b, b's velocity minus a's
+      return Event{kind, Ref<Collider>(c0), Ref<Collider>(c1), ToGlm(mid), -into0, -rel0};
+    return Event{kind, Ref<Collider>(c1), Ref<Collider>(c0), ToGlm(mid), into0, rel0};
+  };
+
+  // Diff against the previous step: exits first, then entries, each in key order. Only trigger
+  // pairs keep their colliders from step to step (for their exits).
   events_.clear();
+  enters_.clear();
+  next_.clear();
   size_t i = 0, j = 0;
-  std::vector<Event>& enters = enters_;
-  enters.clear();
-  while (i < prev_.size() || j < cur_.size()) {
-    if (j == cur_.size() || (i < prev_.size() && prev_[i].key < cur_[j].key)) {
-      const Pair& p = prev_[i++];
-      if (p.trigger && still_there(p))
-        events_.push_back({0, p.a, p.b, p.point, p.normal_on_b, p.relvel});
-    } else if (i == prev_.size() || cur_[j].key < prev_[i].key) {
-      const Pair& p = cur_[j++];
-      enters.push_back({p.trigger ? 1 : 2, p.a, p.b, p.point, p.normal_on_b, p.relvel});
+  while (i < prev_.size() || j < touches_.size()) {
+    if (j == touches_.size() || (i < prev_.size() && prev_[i].key < touches_[j].key)) {
+      const Held& p = prev_[i++];
+      if (p.trigger && still_there(p.key, p.a, p.b)) events_.push_back({0, p.a, p.b, {}, {}, {}});
+    } else if (i == prev_.size() || touches_[j].key < prev_[i].key) {
+      const Touch& t = touches_[j++];
+      enters_.push_back(entry(t));
+      const Event& e = enters_.back();
+      next_.push_back(t.trigger ? Held{t.key, true, e.a, e.b} : Held{t.key, false, {}, {}});
     } else {
-      ++i;
+      next_.push_back(std::move(prev_[i++]));
       ++j;
     }
   }
-  for (auto& e : enters) events_.push_back(std::move(e));
-  enters.clear();
-  std::swap(prev_, cur_);
+  for (auto& e : enters_) events_.push_back(std::move(e));
+  enters_.clear();
+  swept_.clear();
+  std::swap(prev_, next_);
 }
 
 void PhysicsWorld::Dispatch() {

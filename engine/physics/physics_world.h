@@ -117,7 +117,19 @@ class PhysicsWorld : public System {
     Ref<Collider> a, b;  // a belongs to the lower id
     glm::vec3 point, normal_on_b, relvel;
     bool trigger;
+  };
+  struct Touch {  // a pair touching in this step, found in manifold `source` (or swept_[-1 -
+                  // source])
+    uint64_t key;
     uint32_t seq;  // the order it was found in
+    int source;
+    int best;  // the manifold's deepest point
+    bool trigger;
+  };
+  struct Held {  // a pair that touched at the last step; colliders kept for trigger pairs only
+    uint64_t key;
+    bool trigger;
+    Ref<Collider> a, b;
   };
   struct Event {
     int kind;  // 0 exit, 1 trigger enter, 2 collision
@@ -146,7 +158,8 @@ class PhysicsWorld : public System {
   bool holes_ = false;
   std::vector<Ref<Component>> pending_;
   std::vector<Joint*> joints_;
-  std::vector<Pair> prev_, cur_;
+  std::vector<Touch> touches_;
+  std::vector<Held> prev_, next_;
   std::vector<Pair> swept_;  // pieces passed by moved colliders since the last step
   std::vector<Event> events_, enters_;
   uint32_t next_id_ = 1;

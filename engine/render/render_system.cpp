@@ -5,7 +5,8 @@
 //   RenderSystem::Gl       every GL object and the per-frame item lists
 //   RenderSystemAccess     Init (programs, textures, buffers), SceneTargets (scene/MSAA images)
 //   Render                 one frame: DrawScene, then the debug overlay
-//   the scene's passes     DrawScene -> SetUpView, GatherAndCull, ShadowPass, OpaquePass,
+//   the scene's passes     DrawScene -> SetUpView, GatherAndCull (Gather, UploadMatrices),
+//                          ShadowPass, OpaquePass,
 //                          EffectsPass, TransparentPass, PostPass (DrawBatches, LitUniforms)
 //   DrawDebugOverlay       the F3 statistics text
 //   FinishFrame            the queued UI overlay drawn over the window, the frame's statistics
@@ -458,8 +459,7 @@ struct RenderSystem::View {
   glm::mat4 cam_world{1.0f}, view_proj{1.0f};
   glm::vec3 cam_pos{0.0f}, cam_fwd{0.0f, 0.0f, 1.0f};
   Frustum frustum{glm::mat4(1.0f)};
-  DirectionalLight fallback;  // when the scene has no sun
-  const DirectionalLight* light = &fallback;
+  const DirectionalLight* light = nullptr;  // the scene's sun, or FallbackSun()
   glm::vec3 light_dir{0.0f}, light_colour{0.0f};
   float shadow_reach = 0.0f;
   glm::vec3 focus{0.0f};  // the centre of the shadowed box, ahead of the camera
@@ -568,6 +568,15 @@ void RenderSystem::DrawScene() {
   PostPass(v);
 }
 
+namespace {
+// The light of a scene without a sun. One for the program: a component made per frame would
+// cost an allocation every frame.
+const DirectionalLight& FallbackSun() {
+  static const DirectionalLight sun;
+  return sun;
+}
+}  // namespace
+
 // The camera's matrices, the sun, and the shadow box: an orthographic box around the focus,
 // snapped to whole texels so edges do not crawl as the camera moves.
 void RenderSystem::SetUpView(View& v) {
@@ -580,7 +589,7 @@ void RenderSystem::SetUpView(View& v) {
   v.frustum = Frustum(v.view_proj);
 
   DirectionalLight* sun = DirectionalLight::Main(engine_);
-  v.light = sun ? sun : &v.fallback;
+  v.light = sun ? sun : &FallbackSun();
   const DirectionalLight& L = *v.light;
   v.light_dir =
       sun ? glm::normalize(sun->Owner().Forward()) : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
@@ -605,6 +614,23 @@ void RenderSystem::SetUpView(View& v) {
 // sorted (same mesh, material and submesh together; transparent ones last), and their
 // matrices go to the matrix texture in batch order, three rows each.
 void RenderSystem::GatherAndCull(View& v) {
+  Gather(v);
+  UploadMatrices(v);
+}
+
+int RenderSystem::Prepare() {
+  View v;
+  v.cam = Camera::Main(engine_);
+  v.w = width_;
+  v.h = height_;
+  building_ = RenderStats{};
+  if (!v.cam) return 0;
+  SetUpView(v);
+  Gather(v);
+  return building_.instances;
+}
+
+void RenderSystem::Gather(View& v) {
   Gl& g = *gl_;
   const auto prepare_start = std::chrono::steady_clock::now();
   g.items.clear();
@@ -650,14 +676,17 @@ void RenderSystem::GatherAndCull(View& v) {
     add_items(*r, *r->GetMesh(), source, static_cast<uint32_t>(g.palette.size()), true, cast);
     ++building_.instances;
   }
-  std::stable_sort(g.items.begin(), g.items.end(), [](const Gl::Item& a, const Gl::Item& b) {
+  // Gathering order breaks ties (an instance's first matrix, then its submesh): a plain sort
+  // keeps the order a stable one would, without a buffer to allocate each frame.
+  std::sort(g.items.begin(), g.items.end(), [](const Gl::Item& a, const Gl::Item& b) {
     const bool ta = a.material && a.material->Transparent(),
                tb = b.material && b.material->Transparent();
     if (ta != tb) return tb;
     if (a.skinned != b.skinned) return b.skinned;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     if (a.material != b.material) return a.material < b.material;
-    return a.submesh < b.submesh;
+    if (a.submesh != b.submesh) return a.submesh < b.submesh;
+    return a.source < b.source;
   });
   g.matrices.clear();
   uint32_t next = 0;
@@ -674,6 +703,11 @@ void RenderSystem::GatherAndCull(View& v) {
   building_.prepare_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepare_start)
           .count();
+}
+
+void RenderSystem::UploadMatrices(View& v) {
+  Gl& g = *gl_;
+  const uint32_t next = static_cast<uint32_t>(g.matrices.size() / 3);
   const int per_row = kMatrixTexWidth / 3;
   const int rows = std::max(1, (static_cast<int>(next) + per_row - 1) / per_row);
   g.matrices.resize(static_cast<size_t>(rows) * kMatrixTexWidth, glm::vec4(0.0f));

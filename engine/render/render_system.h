@@ -46,6 +46,10 @@ class RenderSystem : public System {
   void ReleaseGpu();
 
   const RenderStats& Stats() const { return stats_; }
+  // The CPU side of drawing a frame without GL (the view, culling, bone palettes, batches and
+  // their matrices), as Render() does it before its first draw: for headless cost figures.
+  // Returns the renderers it would draw.
+  int Prepare();
   bool DebugOverlay() const { return debug_overlay_; }
   void SetDebugOverlay(bool on) { debug_overlay_ = on; }
   // Multisampling of the scene image (0 or 1: off). Read when the image is (re)made.
@@ -61,6 +65,8 @@ class RenderSystem : public System {
   void DrawScene();
   void SetUpView(View& v);
   void GatherAndCull(View& v);
+  void Gather(View& v);  // the CPU side: culling, palettes, batches, matrices laid out
+  void UploadMatrices(View& v);
   void ShadowPass(const View& v);
   void OpaquePass(const View& v);   // the sky, then opaque batches
   void EffectsPass(const View& v);  // trails and particles

@@ -70,7 +70,8 @@ TEST_F(StartE2E, TheStartScreenWaitsForTheTap) {
   EXPECT_EQ(s["game_state"], "BeforeStart");
   EXPECT_EQ(s["runner"],
             (nlohmann::json{{"position", {0.0, 0.0, 0.0}}, {"status", "Idle"}, {"colour", "Red"}}));
-  EXPECT_EQ(s["visible"], (nlohmann::json{"TapToStart", "LevelNumberCUR", "ProgressBar"}));
+  EXPECT_EQ(s["visible"],
+            (nlohmann::json{"TapToStart", "LevelNumberCUR", "ProgressBar", "SettingsBtn"}));
   EXPECT_EQ(s["camera"]["position"], (nlohmann::json{0.0, 6.2, -6.0}));
   EXPECT_EQ(s["camera"]["fov"], 60.0);
   EXPECT_EQ(s["errors"], 0) << log;
@@ -126,7 +127,8 @@ TEST_F(StartE2E, TheRetryButtonDuringTheRunGoesBackToTheStartScreen) {
   EXPECT_EQ(s["level"], 1);
   EXPECT_EQ(s["runner"]["position"], (nlohmann::json{0.0, 0.0, 0.0}));
   EXPECT_EQ(s["runner"]["status"], "Idle");
-  EXPECT_EQ(s["visible"], (nlohmann::json{"TapToStart", "LevelNumberCUR", "ProgressBar"}));
+  EXPECT_EQ(s["visible"],
+            (nlohmann::json{"TapToStart", "LevelNumberCUR", "ProgressBar", "SettingsBtn"}));
   EXPECT_EQ(s["camera"]["position"], (nlohmann::json{0.0, 6.2, -6.0}));
   EXPECT_EQ(s["errors"], 0) << log;
 }

@@ -11,8 +11,10 @@
 #include "actors/qo_audio_manager.h"
 #include "engine/assets/template.h"
 #include "engine/audio/audio.h"
+#include "engine/platform/files.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "kit/persistence.h"
 #include "kit/qo_input.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
@@ -78,6 +80,13 @@ class StateUIPanelControllerTest : public ::testing::Test {
   fs::path dir = MakeAssets(fs::temp_directory_path() /
                             ("ts_panels_" + std::to_string(::getpid()) + "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  // The record goes to this test's own data folder (a new level number is saved at once).
+  bool data_dir = [this] {
+    fs::create_directories(dir / "data");
+    engine::Files::SetDataDir((dir / "data").string());
+    Qo_DataCenter::DataProcessor::Reset();
+    return true;
+  }();
   engine::LogCapture log;
   Engine eng{[this] {
     EngineConfig c;

@@ -124,6 +124,7 @@ EM_JS(void, ts_audio_pause, (int paused), {
 });
 
 bool g_open = false;
+bool g_muted = false;
 bool g_tried = false;
 uint64_t g_generation = 1;
 int g_next_channel = 0;
@@ -172,6 +173,15 @@ void SetPaused(bool paused) {
   if (g_open) ts_audio_pause(paused ? 1 : 0);
 }
 
+// Muted, every cue plays silently (its channel still cuts the one before).
+void SetMuted(bool muted) {
+  g_muted = muted;
+}
+
+bool IsMuted() {
+  return g_muted;
+}
+
 void Close() {
   if (g_open) {
     ts_audio_close();
@@ -192,7 +202,7 @@ void AudioSource::Play() {
     channel_ = g_next_channel++;
     channel_device_ = g_generation;
   }
-  ts_audio_play(channel_, buffer, std::clamp(volume, 0.0f, 1.0f));
+  ts_audio_play(channel_, buffer, g_muted ? 0.0f : std::clamp(volume, 0.0f, 1.0f));
 }
 
 bool AudioSource::HasChannel() const {

@@ -97,4 +97,22 @@ TEST_F(AudioTest, AReopenedDeviceGivesEverySourceAChannelOfItsOwnAgain) {
   EXPECT_EQ(Mix_Playing(-1), 2);
 }
 
+TEST_F(AudioTest, MutingSilencesTheMixerBeforeAndAfterTheDeviceOpens) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng.SetHeadless(false);
+  device::SetMuted(true);  // the player's setting, read before any sound
+  auto& src = Make("Audio").AddComponent<AudioSource>();
+  src.SetClip(LoadClip("Win"));
+  src.Play();
+  ASSERT_TRUE(device::IsOpen()) << SDL_GetError();
+  EXPECT_TRUE(device::IsMuted());
+  EXPECT_EQ(Mix_MasterVolume(-1), 0) << "muted as it opened";
+  device::SetMuted(false);
+  EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
+  device::SetMuted(true);
+  EXPECT_EQ(Mix_MasterVolume(-1), 0) << "what plays now goes quiet too";
+  EXPECT_TRUE(src.IsPlaying()) << "muted, not stopped";
+  device::SetMuted(false);
+}
+
 }  // namespace

@@ -154,6 +154,23 @@ TEST_F(PhysicsTest, CollisionEnteredOncePerNewContactWithPointNormalAndTag) {
 
 // A trigger passing through a target raises one entry and one exit on each side, whatever
 // kinds the two are.
+TEST_F(PhysicsTest, PairsNobodyHearsAreNotFollowedUntilAHandlerAppears) {
+  SceneObject& floor = Make("Floor");
+  floor.SetPosition({0, -0.5f, 0});
+  floor.AddComponent<BoxCollider>().SetSize({40, 1, 40});
+  SceneObject& ball = Make("Ball");
+  ball.SetPosition({0, 0.5f, 0});  // resting on the floor
+  ball.AddComponent<RigidBody>();
+  ball.AddComponent<SphereCollider>();
+  Step(5);
+  EXPECT_EQ(world().PairCount(), 0u);  // the touch is not kept: nothing would hear its end
+  // A listener arriving while the two touch hears the contact as new, once.
+  Watch(ball);
+  Step(20);
+  EXPECT_EQ(Of("Ball"), Strings{"Ball hit:Floor"});
+  EXPECT_EQ(world().PairCount(), 1u);
+}
+
 TEST_F(PhysicsTest, TriggerEnterAndExitOncePerPair) {
   struct Case {
     const char* name;

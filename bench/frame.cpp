@@ -1,0 +1,88 @@
+// The whole frame of the heaviest shipped level (LEVEL3) at its busiest: every crowd awake and
+// running its animation, thirty members knocked and flying as ragdolls. Headless, plus the
+// render's CPU preparation (culling, bone palettes, batches, matrices; RenderSystem::Prepare),
+// GL excluded. One iteration is one frame of 1/60 s. Counters: ms per frame of each phase
+// (input, ui, physics, game code, tweens, animation, render preparation), the whole frame, and
+// heap allocations per frame ("allocs/iter", after a warm-up of 120 frames).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "actors/actor.h"
+#include "actors/actor_npc_ragdoll.h"
+#include "bench/alloc_counter.h"
+#include "engine/assets/template.h"
+#include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
+#include "engine/platform/log.h"
+#include "engine/render/render_system.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+
+void BM_BusiestFrame(benchmark::State& state) {
+  Log::SetConsole(false);
+  Engine eng;
+  auto& lib = TemplateLibrary::Of(eng);
+  SceneObject* level = lib.Instantiate(*lib.Find("LEVEL3"));
+  SceneObject* runner = level->Find("Runner");
+  runner->AddComponent<Actor>().InitType = NpcType::Red;
+  for (int i = 0; i < 3; ++i) eng.RunFrame(kDt, {});
+  // Every crowd awake (as its group trigger wakes it when the runner arrives).
+  std::vector<Actor_Npc_Ragdoll*> members;
+  level->GetComponentsInChildren(members);
+  for (Actor_Npc_Ragdoll* m : members) m->Status = NPCStatus::Normal;
+  state.counters["members"] = static_cast<double>(members.size());
+  // Thirty members knocked (the nearest the runner first), then gone limp in flight.
+  const glm::vec3 at = runner->Position();
+  std::sort(members.begin(), members.end(), [&](Actor_Npc_Ragdoll* a, Actor_Npc_Ragdoll* b) {
+    return glm::distance(a->Owner().Position(), at) < glm::distance(b->Owner().Position(), at);
+  });
+  members.resize(std::min<size_t>(members.size(), 30));
+  for (Actor_Npc_Ragdoll* m : members) m->FallDown(*runner, 20.0f);
+  for (int i = 0; i < 6; ++i) eng.RunFrame(kDt, {});
+  for (Actor_Npc_Ragdoll* m : members) m->AE_Died();
+  auto& render = render::RenderSystem::Of(eng);
+  for (int i = 0; i < 120; ++i) {  // warm-up: scratch vectors grow, materials load
+    eng.RunFrame(kDt, {});
+    render.Prepare();
+  }
+  eng.SetFrameTiming(true);
+  eng.GetFrameTiming() = {};
+  double prepare_s = 0.0;
+  int drawn = 0;
+  {
+    bench::AllocCounter allocs(state);
+    for (auto _ : state) {
+      eng.RunFrame(kDt, {});
+      const auto t0 = std::chrono::steady_clock::now();
+      drawn = render.Prepare();
+      prepare_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+  }
+  const Engine::FrameTiming& t = eng.GetFrameTiming();
+  const double per = 1000.0 / static_cast<double>(std::max<uint64_t>(t.frames, 1));
+  state.counters["input_ms"] = t.input * per;
+  state.counters["ui_ms"] = t.ui * per;
+  state.counters["physics_ms"] = t.physics * per;
+  state.counters["game_ms"] = t.game * per;
+  state.counters["tweens_ms"] = t.tweens * per;
+  state.counters["anim_ms"] = t.animation * per;
+  state.counters["render_prep_ms"] = prepare_s * per;
+  state.counters["frame_ms"] =
+      (t.input + t.ui + t.physics + t.game + t.tweens + t.animation + t.render + prepare_s) * per;
+  state.counters["drawn"] = drawn;
+  int awake = 0;
+  for (Actor_Npc_Ragdoll* m : members) awake += m->Status == NPCStatus::Died ? 1 : 0;
+  state.counters["ragdolls"] = awake;
+}
+BENCHMARK(BM_BusiestFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+}  // namespace
+
+BENCHMARK_MAIN();
