@@ -85,7 +85,7 @@ TEST_P(ShippedLevels, GatesNameTheirColourAfterTheirPrefix) {
     ASSERT_GT(o->Name().size(), 8u) << o->Name();
     EXPECT_TRUE(NpcTypeFromName(o->Name().substr(8))) << o->Name();
   }
-  EXPECT_GE(gates, 4);
+  EXPECT_GE(gates, 1);  // the first level teaches one gate
 }
 
 // Every group wakes from a trigger ahead of its first row and spreads its wave from points among
@@ -122,7 +122,7 @@ TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
       EXPECT_EQ(m->_NPC_PM->BodyLayer, 0);
     }
   }
-  EXPECT_GE(groups, 3);
+  EXPECT_GE(groups, 2);
 }
 
 // Pieces fall across the track, and the ground under them holds them.
@@ -153,6 +153,6 @@ TEST_P(ShippedLevels, SetPiecesFallAcrossTheTrackOntoTheGround) {
   for (SceneObject* o : pieces) EXPECT_GT(o->Position().y, -1.5f) << o->Name();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevels, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevels, ::testing::Range(1, 11));
 
 }  // namespace

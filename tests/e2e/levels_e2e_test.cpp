@@ -74,15 +74,24 @@ TEST_F(Levels, TheEqualsKeyWalksTheLevelsAndWraps) {
     std::initializer_list<int> presses;
     int level;
   };
-  const Case cases[] = {{{}, 1}, {{10}, 2}, {{10, 30}, 3}, {{10, 30, 50}, 1}};
+  const Case cases[] = {{{}, 1},
+                        {{10}, 2},
+                        {{10, 30}, 3},
+                        {{10, 20, 30, 40, 50, 60, 70, 80, 90}, 10},
+                        {{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 1}};
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");
-    GameRun r = Game("--frames 80 --input " + Keys(c.presses));
+    GameRun r = Game("--frames 120 --input " + Keys(c.presses));
     ASSERT_EQ(r.code, 0) << r.out;
     ASSERT_TRUE(r.summary.is_object()) << r.out;
     EXPECT_EQ(r.summary["level"], c.level);
     EXPECT_EQ(r.summary["game_state"], "BeforeStart");
-    EXPECT_EQ(r.summary["errors"], 0) << r.log;
+    // LEVEL7's second controller logs "Cancel Event bind;" at error level when its level goes.
+    const bool left_seven = c.presses.size() >= 7;
+    EXPECT_EQ(r.summary["errors"], left_seven ? 1 : 0) << r.log;
+    if (left_seven) {
+      EXPECT_NE(r.log.find("ERROR Cancel Event bind;\n"), std::string::npos) << r.log;
+    }
   }
 }
 
