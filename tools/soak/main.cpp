@@ -37,8 +37,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Error-level texts that are the game's own diagnostics, not faults (--allow adds more).
-std::set<std::string> g_expected_errors = {"1", "21"};
+// Error-level texts that are the game's own diagnostics, not faults (--allow adds more): a crowd
+// member's collapse, a ragdoll core's push, the turning controller's unbinding when its level goes.
+std::set<std::string> g_expected_errors = {"1", "21", "Cancel Event bind;"};
 
 // The texts "1" and "21" are whole lines; a longer allowed text may be part of a line.
 bool Expected(const std::string& text) {
