@@ -245,7 +245,8 @@ TEST_F(DeathE2E, TheNextLevelDuringTheDeathCountdownIsPlacedCleanly) {
     EXPECT_EQ(s["time_scale"], 1.0) << after;
     EXPECT_EQ(s["runner"]["status"], "Idle") << after;
     EXPECT_EQ(s["camera"]["position"], (json{0.0, 6.2, -6.0})) << after;
-    EXPECT_EQ(s["visible"], (json{"TapToStart", "LevelNumberCUR", "ProgressBar", "SettingsBtn"})) << after;
+    EXPECT_EQ(s["visible"], (json{"TapToStart", "LevelNumberCUR", "ProgressBar", "SettingsBtn"}))
+        << after;
     EXPECT_EQ(s["errors"], 0) << after << log;
     // And the next run on it goes as the first did.
     json r =
