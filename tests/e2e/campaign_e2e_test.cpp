@@ -126,6 +126,11 @@ TEST_P(ShippedLevel, ACarelessRunFails) {
 // The solver finds a way through the level as it stands, whatever its script says, and the
 // way it prints wins when played.
 TEST_P(ShippedLevel, TheSolverWinsIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The search plays a level up to seventy times; the sanitizers' build plays the scripted runs
+  // and the fixtures' solver, and leaves the shipped levels' search to the players' build.
+  GTEST_SKIP() << "the shipped levels' search runs in the players' build";
+#endif
   const int n = GetParam();
   const GameRun solved = Solve(std::to_string(n), dir / "solved.txt");
   ASSERT_EQ(solved.code, 0) << solved.err;
