@@ -246,9 +246,9 @@ def member(name, x, z, yaw, colour):
     }
 
 
-def build_crowd(n, index, spec):
+def build_crowd(n, index, desc):
     rng = random.Random(n * 1000 + index)
-    rows = spec["rows"]
+    rows = desc["rows"]
     members, where, k = [], {}, 0
     for r, row in enumerate(rows):
         width = len(row)
@@ -263,30 +263,30 @@ def build_crowd(n, index, spec):
             where[(r, c)] = (x, z)
             k += 1
     points = []
-    for i, (r, c) in enumerate(spec["wave"]):
+    for i, (r, c) in enumerate(desc["wave"]):
         x, z = where[(r, c)]
         points.append({"name": f"VariationsPos_{i}", "position": [r2(x), 1.0, r2(z)]})
     last = (len(rows) - 1) * ROW_STEP + 0.7
     start = -WAKE_AHEAD
     return {
         "name": f"Crowd_{index}",
-        "position": [0, 0, spec["z"]],
+        "position": [0, 0, desc["z"]],
         "components": {
-            "NPCGroupTrigger": {"VariationsPos": [p["name"] for p in points], "DeffuseCount": spec["deffuse"],
-                                "EnemyDeffuseSpeed": spec["speed"]},
+            "NPCGroupTrigger": {"VariationsPos": [p["name"] for p in points], "DeffuseCount": desc["deffuse"],
+                                "EnemyDeffuseSpeed": desc["speed"]},
             "BoxCollider": {"IsTrigger": True, "Size": [6.0, 3.0, r2(last - start)], "Center": [0, 1.5, r2((last + start) / 2)]},
         },
         "children": points + members,
     }
 
 
-def set_pieces(spec):
+def set_pieces(desc):
     """Lamps and columns beside the track every 14 m, alternating sides and kinds, leaving room
     for the level's falling pieces; they topple after the runner passes (decoration)."""
     pieces, k_lamp, k_col = [], 0, 0
-    taken = [(f["z"], f["side"]) for f in spec.get("falling", [])]
+    taken = [(f["z"], f["side"]) for f in desc.get("falling", [])]
     z, i = FIRST_PIECE, 0
-    while z < spec["length"] - 4:
+    while z < desc["length"] - 4:
         side = -1 if i % 2 == 0 else 1
         kind = "Lamp" if (i // 2) % 2 == 0 else "Column"
         if not any(abs(z - tz) < 8 and s == side for tz, s in taken):
@@ -297,7 +297,7 @@ def set_pieces(spec):
                 k_col += 1
         z += 14
         i += 1
-    for j, f in enumerate(spec.get("falling", [])):
+    for j, f in enumerate(desc.get("falling", [])):
         p = piece(f["kind"], f["side"], f["z"], f"Falling{f['kind']}_{j}")
         p["tag"] = "DamageProps"
         p["comment"] = (f"Knocked down {f['ahead']:g} m ahead of the runner: it lies across the "
@@ -323,11 +323,11 @@ def piece(kind, side, z, name):
     return p
 
 
-def decoration(spec):
+def decoration(desc):
     """Banners of gate frames over the ground beside the track, shown only in levels of the
     second variant (BindLevel hides them in the others)."""
     kids = []
-    for i, z in enumerate(range(44, spec["length"], 40)):
+    for i, z in enumerate(range(44, desc["length"], 40)):
         for side in (-1, 1):
             kids.append({"name": f"Banner_{i}_{'L' if side < 0 else 'R'}", "position": [side * 8.5, -0.6, z],
                          "components": {"MeshRenderer": {"Mesh": "GateFrame(2.6)", "Materials": ["Props", "GateYellow"]}}})
@@ -335,14 +335,14 @@ def decoration(spec):
             "components": {"BindLevel": {"BoundLevel": 1}}, "children": kids}
 
 
-def crowds(spec):
-    first = spec["crowds"][0]["z"] if spec["crowds"] else 1e9
-    return ([WARM_UP] if first > WARM_UP["z"] + 5 and spec.get("warm_up", True) else []) + spec["crowds"]
+def crowds(desc):
+    first = desc["crowds"][0]["z"] if desc["crowds"] else 1e9
+    return ([WARM_UP] if first > WARM_UP["z"] + 5 and desc.get("warm_up", True) else []) + desc["crowds"]
 
 
-def build(n, spec, finish_wiring=True):
-    L = spec["length"]
-    side = spec["girl"]
+def build(n, desc, finish_wiring=True):
+    L = desc["length"]
+    side = desc["girl"]
     runner_move = {"BackLine": "../CameraRig/Main Camera/BackLine"}
     cam_move = {"GO_SBPos": "../../Intro/GO_SBPos", "LookAtSB": "../../Intro/LookAtSB"}
     finish = {"template": "FinishLine", "position": [0, 0, L]}
@@ -351,12 +351,12 @@ def build(n, spec, finish_wiring=True):
         cam_move.update({"EndPos": "../../Obstacles/FinishLine/WinCameraPos", "ActorLiveTransfrom": "../../Runner/Carry"})
         finish["overrides"] = {"Carrier/Girl": {"components": {"FinishGirl": {"ParentTransform": "../../../../Runner/Carry"}}}}
     runner = {"template": "Runner", "position": [0, 0, 0], "components": {"Move_NoHeadBack": runner_move}}
-    if spec.get("second_controller"):
+    if desc.get("second_controller"):
         runner["comment"] = ("The second controller: Move turns the runner toward the drag and sets its legs' speed "
                              "from the drag's; Move_NoHeadBack still carries it along the track and sideways.")
         runner["components"]["Move"] = {"MaxSpeed": 1.6}
     obstacles = []
-    for g in spec["gates"]:
+    for g in desc["gates"]:
         o = {"template": "ColourGate", "name": f"ColGate_{g['colour']}", "position": [g["x"], 0, g["z"]],
              "components": {"MeshRenderer": {"Materials": ["Props", f"Gate{g['colour']}"]}}}
         if g["wide"]:
@@ -364,7 +364,7 @@ def build(n, spec, finish_wiring=True):
             o["components"]["BoxCollider"] = {"Size": [5.6, 3.0, 0.3]}
         obstacles.append(o)
     counts = {}
-    for p in spec["props"]:
+    for p in desc["props"]:
         i = counts.get(p["base"], 0)
         counts[p["base"]] = i + 1
         obstacles.append({"template": p["kind"], "name": f"{p['base']}_{i}", "position": [p["x"], 0, p["z"]]})
@@ -373,9 +373,9 @@ def build(n, spec, finish_wiring=True):
     ground_scale = max(30, (track_len + 120) / 10)
     level = {
         "name": f"LEVEL{n}",
-        "comment": spec["idea"],
+        "comment": desc["idea"],
         "children": [
-            {"name": "LevelMessage", "components": {"LevelMessage": {"CurrentLevel": spec["variant"], "AnotherColor": COLOUR_NUM[spec["another"]]}}},
+            {"name": "LevelMessage", "components": {"LevelMessage": {"CurrentLevel": desc["variant"], "AnotherColor": COLOUR_NUM[desc["another"]]}}},
             runner,
             {"template": "CameraRig", "overrides": {"Main Camera": {"components": {"CameraMove": cam_move}}}},
             {
@@ -393,11 +393,11 @@ def build(n, spec, finish_wiring=True):
                             "BoxCollider": {"Size": [6, 0.6, float(track_len)], "Center": [0, -0.3, track_len / 2]}}},
             {"name": "Obstacles", "children": obstacles},
             {"name": "Ground", "position": [0, -0.6, r2(L / 2)], "scale": [16, 1, r2(ground_scale)],
-             "components": {"MeshRenderer": {"Mesh": "Plane", "Materials": [spec["ground"]], "CastShadows": False},
+             "components": {"MeshRenderer": {"Mesh": "Plane", "Materials": [desc["ground"]], "CastShadows": False},
                             "BoxCollider": {"Size": [10, 1, 10], "Center": [0, -0.5, 0]}}},
-            {"name": "SetPieces", "children": set_pieces(spec)},
-            decoration(spec),
-        ] + [build_crowd(n, i, c) for i, c in enumerate(crowds(spec))],
+            {"name": "SetPieces", "children": set_pieces(desc)},
+            decoration(desc),
+        ] + [build_crowd(n, i, c) for i, c in enumerate(crowds(desc))],
     }
     return level
 
