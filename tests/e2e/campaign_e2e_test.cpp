@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,10 +22,7 @@ using nlohmann::json;
 
 constexpr int kLevels = 10;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::Slurp;
 
 struct GameRun {
   int code;

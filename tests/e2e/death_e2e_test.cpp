@@ -15,15 +15,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::Slurp;
 
 // A crowd member of `colour` (Yellow 0, White 1, Red 2, Blue 3, None 4), painted alike.
 json Member(const std::string& name, double x, double z, int colour) {

@@ -12,14 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/e2e/e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::Slurp;
 
 struct GameRun {
   int code;
