@@ -603,6 +603,25 @@ size_t TweenSystem::LiveCount() const {
   return n;
 }
 
+TweenSystem::Census TweenSystem::TakeCensus() const {
+  Census c;
+  std::vector<unsigned char> seen(PoolSize(), 0);
+  auto mark = [&](auto&& self, uint32_t i, bool top) -> void {
+    if (seen[i]) return;
+    seen[i] = 1;
+    ++(top ? c.top : c.steps);
+    for (const Step& st : At(i).steps)
+      if (st.slot != kNoSlot) self(self, st.slot, false);
+  };
+  for (uint32_t i : free_) seen[i] = 2, ++c.free;
+  for (uint32_t i : active_)
+    if (!At(i).nested) mark(mark, i, true);
+  for (uint32_t i : dead_) mark(mark, i, true);
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (!seen[i]) ++c.lost;
+  return c;
+}
+
 // --- handles ---
 
 namespace detail {

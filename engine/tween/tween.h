@@ -250,6 +250,12 @@ class TweenSystem : public System {
   // Live tweens and timelines (timeline steps not counted), and slots in the pool.
   size_t LiveCount() const;
   size_t PoolSize() const { return chunks_.size() * kChunk; }
+  // Where the pool's slots are: free, played (top-level, live or waiting for the sweep), steps of
+  // those, and lost (none of these: a slot nothing will ever release). Lost is always 0.
+  struct Census {
+    size_t free = 0, top = 0, steps = 0, lost = 0;
+  };
+  Census TakeCensus() const;
 
   // The system a handle names (null when that engine is gone).
   static TweenSystem* FromSerial(uint32_t serial);

@@ -72,6 +72,9 @@ class Soak {
   long frames = 0;
   size_t LiveTweens() { return eng_->GetSystem<engine::TweenSystem>().LiveCount(); }
   size_t TweenPool() { return eng_->GetSystem<engine::TweenSystem>().PoolSize(); }
+  engine::TweenSystem::Census Tweens() {
+    return eng_->GetSystem<engine::TweenSystem>().TakeCensus();
+  }
   int unexpected = 0;
   std::map<int, int> per_level;
   std::map<std::string, int> endings;
@@ -275,15 +278,17 @@ int main(int argc, char** argv) {
       // in use); and resident memory once malloc has handed its free pages back, which tells
       // growth of what the game keeps from pages the allocator keeps.
       const long rss = ResidentKiB();
+      const engine::TweenSystem::Census census = soak.Tweens();
       const struct mallinfo2 mi = mallinfo2();
       malloc_trim(0);
       std::printf(
           "{\"attempts\":%d,\"frames\":%ld,\"rss_kib\":%ld,\"heap_in_use_kib\":%zu,"
           "\"heap_arena_kib\":%zu,\"rss_after_trim_kib\":%ld,\"live_tweens\":%zu,\"tween_pool\":%"
-          "zu,"
+          "zu,\"tween_slots\":{\"free\":%zu,\"played\":%zu,\"steps\":%zu,\"lost\":%zu},"
           "\"unexpected_errors\":%d}\n",
           soak.attempts, soak.frames, rss, (mi.uordblks + mi.hblkhd) / 1024, mi.arena / 1024,
-          ResidentKiB(), soak.LiveTweens(), soak.TweenPool(), soak.unexpected);
+          ResidentKiB(), soak.LiveTweens(), soak.TweenPool(), census.free, census.top, census.steps,
+          census.lost, soak.unexpected);
       std::fflush(stdout);
       if (next >= target) break;
     }

@@ -256,6 +256,33 @@ TEST_F(TimelineTest, PausedTweensOfDestroyedObjectsGiveTheirSlotsBack) {
   EXPECT_LE(tweens.PoolSize(), 256u);
 }
 
+// The census accounts for every slot: played timelines and their steps, the free ones, and none
+// lost, while timelines are built, killed mid-play, completed and left to die with their object.
+TEST_F(TimelineTest, TheCensusFindsEverySlotAndLosesNone) {
+  auto& tweens = eng.GetSystem<engine::TweenSystem>();
+  SceneObject& gone = Make("Gone");
+  Timeline killed = tween::NewTimeline().Append(X(2.0f, 1.0f)).Join(Y(2.0f, 1.0f));
+  tween::NewTimeline().Append(Z(2.0f, 0.5f)).AppendCallback([] {});
+  tween::NewTimeline().Append(tween::LocalScaleX(gone, 3.0f, 1.0f)).SetLoops(-1);
+  tween::LocalScale(gone, 2.0f, 5.0f);
+  auto check = [&](size_t top, size_t steps) {
+    const engine::TweenSystem::Census c = tweens.TakeCensus();
+    EXPECT_EQ(c.top, top);
+    EXPECT_EQ(c.steps, steps);
+    EXPECT_EQ(c.lost, 0u);
+    EXPECT_EQ(c.free + c.top + c.steps + c.lost, tweens.PoolSize());
+  };
+  check(4, 4);
+  Step();
+  killed.Kill();
+  check(4, 4);  // killed, waiting for the sweep with its steps
+  Step(3);      // swept; the short one completed
+  check(2, 1);
+  scene().Destroy(gone);
+  Step();
+  check(0, 0);
+}
+
 TEST_F(TimelineTest, KillAllOfATargetFindsItsTimelines) {
   Timeline t = tween::NewTimeline().Append(X(2, 1.0f));
   SceneObject& holder = Make("Holder");
