@@ -29,6 +29,12 @@ void TapToStart::CallTapToStart(std::function<void()> _CB) {
     w.popOut.Kill();
     w.Restore();
   }
+  // Shown again before anyone tapped (a level placed over the start screen): the last
+  // showing's callback goes, or one tap would start the run once per showing.
+  if (callId && w.button) {
+    w.button->OnClick().Remove(callId);
+    callId = 0;
+  }
   Call = std::move(_CB);
   w.Owner().SetActive(true);
   if (Call && w.button) callId = w.button->OnClick().Add(Call);

@@ -13,7 +13,8 @@ class TapToStart : public engine::Component {
   engine::Ref<engine::ui::Button> button;  // on the widget's own object
 
   // Shows the button for one tap and runs `_CB` (may be empty) on that tap. Shown again while
-  // the last tap's pop-out still plays, the pop-out is ended first.
+  // the last tap's pop-out still plays, the pop-out is ended first; shown again before a tap,
+  // only the newest callback runs.
   static void CallTapToStart(std::function<void()> _CB);
 
   static TapToStart* Registered() { return instance.Get(); }

@@ -102,6 +102,19 @@ TEST_F(TapToStartTest, ShownAgainDuringThePopOutItStaysWithOnlyTheNewCallback) {
   EXPECT_EQ(second, 1);
 }
 
+TEST_F(TapToStartTest, ShownAgainBeforeATapOnlyTheNewestCallbackRuns) {
+  // Levels placed over the start screen (the next-level key, a retry) show it again untapped.
+  int first = 0, second = 0, third = 0;
+  TapToStart::CallTapToStart([&first] { ++first; });
+  TapToStart::CallTapToStart([&second] { ++second; });
+  TapToStart::CallTapToStart([&third] { ++third; });
+  button->Click();
+  EXPECT_EQ(first + second, 0);
+  EXPECT_EQ(third, 1);
+  Frames(10, 0.05);
+  EXPECT_EQ(button->OnClick().Count(), 1u);  // only the tap listener left
+}
+
 TEST_F(WidgetTest, CallingTheStartButtonWithoutOneIsReported) {
   engine::LogCapture log;
   bool ran = false;
