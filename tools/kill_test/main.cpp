@@ -1,14 +1,16 @@
 // Kills the game (SIGKILL) at random moments across many launches that write the player's record
-// (and every other file the game keeps in its data folder), and checks after each kill that
-// every file holds either its old or a whole new content: never torn, empty or gone.
+// and settings (and every other file the game keeps in its data folder), and checks after each
+// kill that every file holds either its old or a whole new content: never torn, empty or gone.
 //
 //   kill_test --game build/bin/tintsprint [--launches 1000] [--seed 1] [--data-dir DIR]
 //
 // Half the launches are killed at a uniformly random moment of a launch; the other half at a
 // random moment of up to a millisecond after a temporary file shows up in the data folder, which
 // is the middle of a save. Before each launch the record gets a coin count of its own and an old
-// date, so the launch's save is always new content. Prints one line of counts; exit 0 when every
-// file was whole after every kill, 1 otherwise (each fault is named on stderr).
+// date, so the launch's save is always new content; each launch also opens the settings and
+// flips one of them (an input script), so the settings file is saved anew too. Prints one line of
+// counts; exit 0 when every file was whole after every kill, 1 otherwise (each fault is named on
+// stderr).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -79,7 +82,10 @@ struct Counts {
   int launches = 0, killed = 0, ended = 0, old_kept = 0, new_whole = 0, temp_left = 0, faults = 0;
 };
 
-pid_t Launch(const std::string& game, const fs::path& data, int frames) {
+// The taps of a launch: open the settings, then flip one (the panel takes a moment to come in).
+constexpr const char* kToggles[] = {"SoundToggle", "VibrationToggle", "ColourMarksToggle"};
+
+pid_t Launch(const std::string& game, const fs::path& data, int frames, const fs::path& script) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   const int null = ::open("/dev/null", O_WRONLY);
@@ -87,9 +93,9 @@ pid_t Launch(const std::string& game, const fs::path& data, int frames) {
   ::dup2(null, 2);
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const std::string f = std::to_string(frames), d = data.string();
+  const std::string f = std::to_string(frames), d = data.string(), in = script.string();
   ::execl(game.c_str(), game.c_str(), "--headless", "--frames", f.c_str(), "--data-dir", d.c_str(),
-          static_cast<char*>(nullptr));
+          "--input", in.c_str(), static_cast<char*>(nullptr));
   _exit(127);
 }
 
@@ -154,11 +160,17 @@ int main(int argc, char** argv) {
   fs::remove_all(data);
   fs::create_directories(data);
   engine::Log::SetConsole(false);
+  // Beside the data folder, not in it: every file in it is checked as the game's.
+  const fs::path script = data.string() + ".input";
+  auto write_script = [&](const char* toggle, int at) {
+    std::ofstream(script) << "1 click SettingsBtn\n" << at << " click " << toggle << "\n";
+  };
+  write_script(kToggles[0], 22);
 
   // How long a launch takes, to spread the random kills over it.
   const auto t0 = Clock::now();
   {
-    const pid_t pid = Launch(game, data, 30);
+    const pid_t pid = Launch(game, data, 60, script);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -171,6 +183,7 @@ int main(int argc, char** argv) {
 
   std::mt19937 rng(seed);
   Counts c;
+  std::map<std::string, std::pair<int, int>> per_file;  // old kept, new whole
   const int inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ::inotify_add_watch(inotify_fd, data.c_str(), IN_CREATE | IN_MOVED_TO);
   for (int i = 0; i < launches; ++i) {
@@ -192,7 +205,9 @@ int main(int argc, char** argv) {
     }
 
     const int frames = std::uniform_int_distribution<int>(1, 90)(rng);
-    const pid_t pid = Launch(game, data, frames);
+    write_script(kToggles[std::uniform_int_distribution<int>(0, 2)(rng)],
+                 std::uniform_int_distribution<int>(22, std::max(22, frames))(rng));
+    const pid_t pid = Launch(game, data, frames, script);
     ++c.launches;
     if (i % 2 == 0) {
       std::this_thread::sleep_for(std::chrono::microseconds(
@@ -220,11 +235,13 @@ int main(int argc, char** argv) {
       }
       const std::string& now = it->second;
       const bool whole = name == kRecord ? WholeRecord(now, i) : WholeJson(now);
-      if (now == old)
+      if (now == old) {
         ++c.old_kept;
-      else if (whole)
+        ++per_file[name].first;
+      } else if (whole) {
         ++c.new_whole;
-      else {
+        ++per_file[name].second;
+      } else {
         std::fprintf(stderr, "launch %d: %s is torn (%zu bytes): %.200s\n", i, name.c_str(),
                      now.size(), now.c_str());
         ++c.faults;
@@ -247,11 +264,17 @@ int main(int argc, char** argv) {
     }
   }
   ::close(inotify_fd);
+  std::string files;
+  for (const auto& [name, n] : per_file)
+    files += (files.empty() ? "\"" : ",\"") + name + "\":{\"old\":" + std::to_string(n.first) +
+             ",\"new\":" + std::to_string(n.second) + "}";
   std::printf(
       "{\"launches\":%d,\"killed\":%d,\"ended_before_kill\":%d,\"files_old\":%d,"
-      "\"files_new_whole\":%d,\"killed_mid_save\":%d,\"torn_or_lost\":%d,\"launch_ms\":%.1f}\n",
+      "\"files_new_whole\":%d,\"killed_mid_save\":%d,\"torn_or_lost\":%d,\"launch_ms\":%.1f,"
+      "\"files\":{%s}}\n",
       c.launches, c.killed, c.ended, c.old_kept, c.new_whole, c.temp_left, c.faults,
-      launch_us / 1000.0);
+      launch_us / 1000.0, files.c_str());
+  fs::remove(script);
   if (own_dir) fs::remove_all(data);
   return c.faults == 0 ? 0 : 1;
 }
