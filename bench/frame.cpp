@@ -3,11 +3,14 @@
 // render's CPU preparation (culling, bone palettes, batches, matrices; RenderSystem::Prepare),
 // GL excluded. One iteration is one frame of 1/60 s. Counters: ms per frame of each phase
 // (input, ui, physics, game code, tweens, animation, render preparation), the whole frame, and
-// heap allocations per frame ("allocs/iter", after a warm-up of 120 frames).
+// heap allocations per frame ("allocs/iter", after a warm-up of 120 frames). The console prints
+// counters with SI prefixes ("input_ms=108u" is 108e-6 ms, a tenth of a microsecond), so the
+// row's label repeats the phases in plain microseconds per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "actors/actor.h"
@@ -77,6 +80,16 @@ void BM_BusiestFrame(benchmark::State& state) {
   state.counters["frame_ms"] =
       (t.input + t.ui + t.physics + t.game + t.tweens + t.animation + t.render + prepare_s) * per;
   state.counters["drawn"] = drawn;
+  const double us = per * 1000.0;
+  char label[200];
+  std::snprintf(
+      label, sizeof label,
+      "us/frame: input %.2f ui %.2f physics %.1f game %.2f tweens %.2f anim %.1f "
+      "prep %.1f frame %.1f",
+      t.input * us, t.ui * us, t.physics * us, t.game * us, t.tweens * us, t.animation * us,
+      prepare_s * us,
+      (t.input + t.ui + t.physics + t.game + t.tweens + t.animation + t.render + prepare_s) * us);
+  state.SetLabel(label);
   int awake = 0;
   for (Actor_Npc_Ragdoll* m : members) awake += m->Status == NPCStatus::Died ? 1 : 0;
   state.counters["ragdolls"] = awake;

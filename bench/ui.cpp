@@ -1,9 +1,12 @@
 // UI costs per frame: laying out and transforming a typical screen of widgets into the screen
-// pass, rebuilding a bent caption, and hit-testing a press over many buttons.
+// pass, rebuilding a bent caption, hit-testing a press over many buttons, and the UI's share of
+// the main scene's frame (the after-input step with and without a press, the screen pass).
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "engine/platform/log.h"
 #include "engine/ui/ui.h"
+#include "levelflow/main_scene.h"
 #include "ui/UIRadius.h"
 
 using namespace engine;
@@ -67,6 +70,54 @@ void BM_PressHitTest(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ui.ButtonAt(px));
 }
 BENCHMARK(BM_PressHitTest);
+
+// The main scene (its canvas: start button, level caption, progress bar, corner buttons,
+// settings and the hidden result panels) on the start screen, a few frames in.
+struct MainScene {
+  Engine eng;
+  UiSystem* ui = nullptr;
+  MainScene() {
+    Log::SetConsole(false);
+    levelflow::LoadMainScene(eng);
+    for (int i = 0; i < 60; ++i) eng.RunFrame(1.0 / 60, {});
+    ui = &eng.GetSystem<UiSystem>();
+  }
+};
+
+// The after-input step of a frame without pointer events: what every frame of a run pays.
+void BM_MainAfterInputIdle(benchmark::State& state) {
+  MainScene s;
+  s.eng.GetInput().BeginFrame({});
+  bench::AllocCounter count(state);
+  for (auto _ : state) s.ui->AfterInput();
+}
+BENCHMARK(BM_MainAfterInputIdle);
+
+// A press and, the next frame, its release beside every button (the drag's first touch).
+void BM_MainAfterInputPress(benchmark::State& state) {
+  MainScene s;
+  InputFrame down, up;
+  down.pointer.push_back({PointerEvent::Kind::Down, {540.0f, 900.0f}});
+  up.pointer.push_back({PointerEvent::Kind::Up, {}});
+  Input& in = s.eng.GetInput();
+  bench::AllocCounter count(state);
+  for (auto _ : state) {
+    in.BeginFrame(down);
+    s.ui->AfterInput();
+    in.BeginFrame(up);
+    s.ui->AfterInput();
+  }
+}
+BENCHMARK(BM_MainAfterInputPress);
+
+// The screen pass of the main scene's canvas, nothing changed since the last one.
+void BM_MainDrawList(benchmark::State& state) {
+  MainScene s;
+  s.ui->BuildDrawList();
+  bench::AllocCounter count(state);
+  for (auto _ : state) benchmark::DoNotOptimize(s.ui->BuildDrawList().vertices.data());
+}
+BENCHMARK(BM_MainDrawList);
 
 }  // namespace
 

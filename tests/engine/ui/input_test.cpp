@@ -1,5 +1,6 @@
 // Buttons: clicks from pointer presses, listener order, interactable, claimed presses, and the
 // --input script's clicks; mesh modifiers on rebuilds.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,33 @@ TEST_F(UiInputTest, TheTopmostButtonTakesThePress) {
   r.calls.clear();
   Tap(Px({50, 90}));
   EXPECT_EQ(r.calls, (std::vector<std::string>{"over"}));
+}
+
+TEST_F(UiInputTest, ThePressOfTheFrameThatResizesTheScreenMeetsTheNewLayout) {
+  // A button pinned to the top-right corner; the screen turns, shrinks and grows between frames
+  // (a window resized, a phone rotated) and the first press after each change lands on the
+  // corner where the button now is.
+  Button& b = MakeButton("Corner", {0, 0}, {160, 160});
+  RectTransform& rt = *b.Owner().GetComponent<RectTransform>();
+  rt.SetAnchors({1, 1}, {1, 1});
+  rt.SetAnchoredPosition({-100, -100});
+  int clicks = 0;
+  b.OnClick().Add([&] { ++clicks; });
+  struct Screen {
+    int w, h;
+  };
+  const Screen screens[] = {{1920, 1080}, {750, 1334}, {1536, 2048}, {640, 480}, {1080, 1920}};
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    eng.GetInput().SetScreenSize(s.w, s.h);
+    const float scale = std::min(s.w / 750.0f, s.h / 1334.0f);
+    const glm::vec2 corner(s.w - 100.0f * scale, s.h - 100.0f * scale);
+    const int before = clicks;
+    Tap(corner);
+    EXPECT_EQ(clicks, before + 1);
+    EXPECT_NEAR(canvas.ScreenCenter(rt).x, corner.x, 1e-2);
+    EXPECT_NEAR(canvas.ScreenCenter(rt).y, corner.y, 1e-2);
+  }
 }
 
 TEST_F(UiInputTest, ScriptClicksTapTheCentreOfTheNamedShownElement) {
