@@ -318,7 +318,8 @@ void TemplateLibrary::Index() {
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& p : files) {
-    fs::path rel = fs::relative(p, root, ec);
+    // Found under root, so the name is the path below it (no need to resolve links on disk).
+    fs::path rel = p.lexically_relative(root);
     rel.replace_extension();
     const std::string full = rel.generic_string();
     index_[full].push_back(p.string());
@@ -364,12 +365,11 @@ const Template* TemplateLibrary::LoadFile(const std::string& path) {
 const Template* TemplateLibrary::Load(const std::string& name, const std::string& path) {
   auto cached = by_path_.find(path);
   if (cached != by_path_.end() && cached->second) return cached->second.get();
-  std::error_code ec;
   const std::string shown =
       fs::path(path).is_relative() || engine_.AssetsDir().empty() ? path : [&] {
-        fs::path rel = fs::relative(path, engine_.AssetsDir(), ec);
-        const std::string r = rel.generic_string();
-        return ec || r.rfind("..", 0) == 0 ? path : r;
+        const std::string r =
+            fs::path(path).lexically_relative(engine_.AssetsDir()).generic_string();
+        return r.empty() || r.rfind("..", 0) == 0 ? path : r;
       }();
   if (cached == by_path_.end()) {
     auto t = std::make_unique<Template>();
