@@ -102,8 +102,12 @@ class MeshBuilder {
   MeshPtr Finish(std::string name, bool skinned = false);
 
  private:
+  Vertex Make(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {}) const;  // transformed, not added
   uint32_t Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {});
   void Tri(uint32_t a, uint32_t b, uint32_t c);
+  // A faceted triangle: copies of the three corners with the face's normal are added (the
+  // corners themselves need not be in the mesh).
+  void FlatTri(Vertex a, Vertex b, Vertex c);
   void Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm, int cols,
             int rows);
 
