@@ -97,6 +97,11 @@ class MeshBuilder {
   // Raw triangle in local space with one normal.
   void Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 normal);
 
+  // Room for this many more vertices and indices (a large mesh grows without copying).
+  void Reserve(size_t vertices, size_t indices) {
+    v_.reserve(v_.size() + vertices);
+    i_.reserve(i_.size() + indices);
+  }
   // Starts a new submesh (the next material of the renderer's list) from here on.
   void NextSubmesh();
   MeshPtr Finish(std::string name, bool skinned = false);
