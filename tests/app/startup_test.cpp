@@ -1,6 +1,6 @@
 // What the game's executable loads and makes at start-up: a headless run opens no window, sound
-// or GL library (SDL is opened when a window or the sound first needs it), and the default data
-// folder is found without SDL, where SDL would put it.
+// or GL library (SDL and libepoxy are opened when a window or the sound first needs them), and
+// the default data folder is found without SDL, where SDL would put it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,7 +68,7 @@ TEST_F(Startup, OnlyAWindowLoadsSdlAndTheDisplayAndSoundLibrariesBehindIt) {
     EXPECT_EQ(err.find("libSDL2-2.0.so.0") != std::string::npos, c.sdl) << c.name;
     if (c.sdl) continue;
     for (const char* lib : {"libX11", "libwayland", "libpulse", "libasound", "libGL", "libEGL",
-                            "libgallium", "libSDL2_mixer"})
+                            "libgallium", "libSDL2_mixer", "libepoxy"})
       EXPECT_EQ(err.find(lib), std::string::npos) << c.name << " loaded " << lib;
   }
 }
