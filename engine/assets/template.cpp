@@ -1,7 +1,6 @@
 #include "engine/assets/template.h"
 
 #include <algorithm>
-#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -30,11 +29,19 @@ std::string Quoted(std::string_view s) {
 }
 
 // "$.children[2]" / "$.components.Gate" / "$.overrides[\"Body/Head\"]"
+// Every key of every node is given its path while the tree is built: made in one allocation.
 std::string Member(const std::string& base, std::string_view key) {
   bool plain = !key.empty();
   for (char c : key)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
-  return plain ? base + "." + std::string(key) : base + "[" + Quoted(key) + "]";
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      plain = false;
+  if (!plain) return base + "[" + Quoted(key) + "]";
+  std::string path;
+  path.reserve(base.size() + 1 + key.size());
+  path += base;
+  path += '.';
+  path += key;
+  return path;
 }
 
 std::string Element(const std::string& base, size_t i) {
