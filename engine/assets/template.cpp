@@ -1,7 +1,6 @@
 #include "engine/assets/template.h"
 
 #include <algorithm>
-#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -30,11 +29,19 @@ std::string Quoted(std::string_view s) {
 }
 
 // "$.children[2]" / "$.components.Gate" / "$.overrides[\"Body/Head\"]"
+// Every key of every node is given its path while the tree is built: made in one allocation.
 std::string Member(const std::string& base, std::string_view key) {
   bool plain = !key.empty();
   for (char c : key)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
-  return plain ? base + "." + std::string(key) : base + "[" + Quoted(key) + "]";
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      plain = false;
+  if (!plain) return base + "[" + Quoted(key) + "]";
+  std::string path;
+  path.reserve(base.size() + 1 + key.size());
+  path += base;
+  path += '.';
+  path += key;
+  return path;
 }
 
 std::string Element(const std::string& base, size_t i) {
@@ -318,7 +325,8 @@ void TemplateLibrary::Index() {
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& p : files) {
-    fs::path rel = fs::relative(p, root, ec);
+    // Found under root, so the name is the path below it (no need to resolve links on disk).
+    fs::path rel = p.lexically_relative(root);
     rel.replace_extension();
     const std::string full = rel.generic_string();
     index_[full].push_back(p.string());
@@ -364,12 +372,11 @@ const Template* TemplateLibrary::LoadFile(const std::string& path) {
 const Template* TemplateLibrary::Load(const std::string& name, const std::string& path) {
   auto cached = by_path_.find(path);
   if (cached != by_path_.end() && cached->second) return cached->second.get();
-  std::error_code ec;
   const std::string shown =
       fs::path(path).is_relative() || engine_.AssetsDir().empty() ? path : [&] {
-        fs::path rel = fs::relative(path, engine_.AssetsDir(), ec);
-        const std::string r = rel.generic_string();
-        return ec || r.rfind("..", 0) == 0 ? path : r;
+        const std::string r =
+            fs::path(path).lexically_relative(engine_.AssetsDir()).generic_string();
+        return r.empty() || r.rfind("..", 0) == 0 ? path : r;
       }();
   if (cached == by_path_.end()) {
     auto t = std::make_unique<Template>();

@@ -161,8 +161,21 @@ bool IsMesh(const Collider& c) {
 
 }  // namespace
 
+// Bullet's pools of contact manifolds and collision algorithms are made (and written over) whole
+// when the world is made, on the first frame. The default 4096 of each touch 4.4 MB; the game's
+// levels peak at about 260 manifolds and a pile of 1000 bodies at about 1550, so 2048 of each
+// hold both (more come from the heap) and start the first frame 2 MB lighter.
+namespace {
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 2048;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 2048;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -32,7 +32,7 @@ void MeshBuilder::SetBoneBlend(int bone, int parent, glm::vec3 joint, glm::vec3 
   blend_length_ = length;
 }
 
-uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
+Vertex MeshBuilder::Make(glm::vec3 p, glm::vec3 n, glm::vec2 uv) const {
   Vertex v;
   v.position = glm::vec3(transform_ * glm::vec4(p, 1.0f));
   v.normal = glm::normalize(glm::vec3(normal_transform_ * glm::vec4(n, 0.0f)));
@@ -48,11 +48,19 @@ uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
     const auto wb = static_cast<uint8_t>(glm::round(w * 255.0f));
     v.weights = glm::u8vec4(wb, static_cast<uint8_t>(255 - wb), 0, 0);
   }
-  v_.push_back(v);
+  return v;
+}
+
+uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
+  v_.push_back(Make(p, n, uv));
   return static_cast<uint32_t>(v_.size() - 1);
 }
 
 void MeshBuilder::Tri(uint32_t a, uint32_t b, uint32_t c) {
+  if (flat_) {
+    FlatTri(v_[a], v_[b], v_[c]);
+    return;
+  }
   const glm::vec3 pa = v_[a].position, pb = v_[b].position, pc = v_[c].position;
   const glm::vec3 cr = glm::cross(pb - pa, pc - pa);
   if (glm::dot(cr, cr) < 1e-14f) return;  // degenerate (a pole of a sphere)
@@ -60,18 +68,21 @@ void MeshBuilder::Tri(uint32_t a, uint32_t b, uint32_t c) {
   // Front faces are counter-clockwise on screen; in this left-handed space that is a winding
   // whose cross product points away from the viewer, i.e. against the outward normal.
   if (glm::dot(cr, n) > 0.0f) std::swap(b, c);
-  if (flat_) {
-    glm::vec3 fn = glm::normalize(cr);
-    if (glm::dot(fn, n) < 0.0f) fn = -fn;
-    for (uint32_t k : {a, b, c}) {
-      Vertex v = v_[k];
-      v.normal = fn;
-      v_.push_back(v);
-      i_.push_back(static_cast<uint32_t>(v_.size() - 1));
-    }
-    return;
-  }
   i_.insert(i_.end(), {a, b, c});
+}
+
+void MeshBuilder::FlatTri(Vertex a, Vertex b, Vertex c) {
+  const glm::vec3 cr = glm::cross(b.position - a.position, c.position - a.position);
+  if (glm::dot(cr, cr) < 1e-14f) return;  // degenerate
+  const glm::vec3 n = a.normal + b.normal + c.normal;
+  if (glm::dot(cr, n) > 0.0f) std::swap(b, c);  // the winding, as in Tri
+  glm::vec3 fn = glm::normalize(cr);
+  if (glm::dot(fn, n) < 0.0f) fn = -fn;
+  for (Vertex* v : {&a, &b, &c}) {
+    v->normal = fn;
+    v_.push_back(*v);
+    i_.push_back(static_cast<uint32_t>(v_.size() - 1));
+  }
 }
 
 void MeshBuilder::Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 normal) {
@@ -80,6 +91,13 @@ void MeshBuilder::Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 norm
 }
 
 void MeshBuilder::Quad(glm::vec3 c, glm::vec3 u, glm::vec3 v, glm::vec3 normal) {
+  if (flat_) {  // the corners are only copied into the two faceted triangles
+    const Vertex a = Make(c, normal, {0, 0}), b = Make(c + u, normal, {1, 0}),
+                 d = Make(c + u + v, normal, {1, 1}), e = Make(c + v, normal, {0, 1});
+    FlatTri(a, b, d);
+    FlatTri(a, d, e);
+    return;
+  }
   const uint32_t a = Add(c, normal, {0, 0}), b = Add(c + u, normal, {1, 0}),
                  d = Add(c + u + v, normal, {1, 1}), e = Add(c + v, normal, {0, 1});
   Tri(a, b, d);
@@ -99,13 +117,12 @@ void MeshBuilder::TaperedBox(glm::vec3 centre, glm::vec3 size, glm::vec2 top_sca
     const glm::vec2 s = sy > 0 ? top_scale : glm::vec2(1.0f);
     p[i] = centre + glm::vec3(sx * h.x * s.x, sy * h.y, sz * h.z * s.y);
   }
-  const bool was_flat = flat_;
-  flat_ = true;  // boxes are always faceted
+  // Boxes are always faceted.
   auto face = [&](int a, int b, int c, int d, glm::vec3 n) {
-    const uint32_t ia = Add(p[a], n, {0, 0}), ib = Add(p[b], n, {1, 0}), ic = Add(p[c], n, {1, 1}),
-                   id = Add(p[d], n, {0, 1});
-    Tri(ia, ib, ic);
-    Tri(ia, ic, id);
+    const Vertex va = Make(p[a], n, {0, 0}), vb = Make(p[b], n, {1, 0}), vc = Make(p[c], n, {1, 1}),
+                 vd = Make(p[d], n, {0, 1});
+    FlatTri(va, vb, vc);
+    FlatTri(va, vc, vd);
   };
   face(0, 1, 3, 2, {0, 0, -1});
   face(4, 5, 7, 6, {0, 0, 1});
@@ -113,7 +130,6 @@ void MeshBuilder::TaperedBox(glm::vec3 centre, glm::vec3 size, glm::vec2 top_sca
   face(1, 5, 7, 3, {1, 0, 0});
   face(2, 3, 7, 6, {0, 1, 0});
   face(0, 1, 5, 4, {0, -1, 0});
-  flat_ = was_flat;
 }
 
 void MeshBuilder::Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm,

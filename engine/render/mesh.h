@@ -97,13 +97,22 @@ class MeshBuilder {
   // Raw triangle in local space with one normal.
   void Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 normal);
 
+  // Room for this many more vertices and indices (a large mesh grows without copying).
+  void Reserve(size_t vertices, size_t indices) {
+    v_.reserve(v_.size() + vertices);
+    i_.reserve(i_.size() + indices);
+  }
   // Starts a new submesh (the next material of the renderer's list) from here on.
   void NextSubmesh();
   MeshPtr Finish(std::string name, bool skinned = false);
 
  private:
+  Vertex Make(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {}) const;  // transformed, not added
   uint32_t Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {});
   void Tri(uint32_t a, uint32_t b, uint32_t c);
+  // A faceted triangle: copies of the three corners with the face's normal are added (the
+  // corners themselves need not be in the mesh).
+  void FlatTri(Vertex a, Vertex b, Vertex c);
   void Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm, int cols,
             int rows);
 

@@ -48,6 +48,9 @@ MeshPtr Track(float length, float width) {
   // Tiles in a chequer across three lanes.
   const int rows = std::max(1, static_cast<int>(std::ceil(length / tile)));
   const int lanes = 3;
+  // Faceted: 6 vertices a quad (3 tiles a row, 4 sides), 36 a border block (2 a row).
+  const size_t corners = static_cast<size_t>(rows) * (lanes * 6 + 2 * 36) + 4 * 6;
+  b.Reserve(corners, corners);
   for (int r = 0; r < rows; ++r) {
     const float z0 = static_cast<float>(r) * tile, z1 = std::min(length, z0 + tile);
     for (int l = 0; l < lanes; ++l) {
