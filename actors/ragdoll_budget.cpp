@@ -36,9 +36,12 @@ void RagdollBudget::Frame() {
            e.ragdoll->State() != engine::RagdollState::Dead;
   });
   const engine::render::Camera* cam = engine::render::Camera::Main(GetScene().GetEngine());
+  // Seen: the ragdoll, or its shadow on the ground (y = 0) for a ragdoll above it.
   const std::optional<engine::render::Frustum> view =
       cam ? std::optional(cam->ViewFrustum()) : std::nullopt;
-  const float dt = GetScene().GetEngine().GetClock().DeltaTime();
+  engine::Engine& eng = GetScene().GetEngine();
+  const float dt = eng.GetClock().DeltaTime();
+  const glm::vec3 light = engine::render::DirectionalLight::Direction(eng);
   int free = std::max(MaxAwake, 0);
   for (auto it = ragdolls_.rbegin(); it != ragdolls_.rend(); ++it) {  // the latest first
     engine::ActiveRagdoll& r = *it->ragdoll;
@@ -48,7 +51,11 @@ void RagdollBudget::Frame() {
     it->moved = it->moved || speed > SettleSpeed;
     it->still = speed < SettleSpeed ? it->still + dt : 0.0f;
     const glm::vec4 s = r.BoundingSphere();
-    if (view && !view->Sees(glm::vec3(s), s.w + ViewMargin)) {
+    const glm::vec3 c(s);
+    const bool seen = !view || view->Sees(c, s.w + ViewMargin) ||
+                      (c.y > 0.0f && light.y < -0.1f &&
+                       view->Sees(c - light * (c.y / light.y), s.w + ViewMargin));
+    if (!seen) {
       if (!r.Asleep()) {
         it->held = true;
         r.Sleep();

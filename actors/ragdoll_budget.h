@@ -1,7 +1,8 @@
 #pragma once
 // Keeps knocked crowd members cheap once they lie as ragdolls, without a player noticing:
-//   - a collapsed member out of the camera's view is put to sleep where it is, in mid-air too;
-//     when it comes back into view it is woken and goes on falling, so nothing hangs in sight;
+//   - a collapsed member out of the camera's view (its shadow on the ground too) is put to sleep
+//     where it is, in mid-air too; when it or its shadow comes back into view it is woken and
+//     goes on falling, so nothing hangs in sight;
 //   - of the members simulating in view, only the MaxAwake latest to collapse move freely: the
 //     older ones are put to sleep as soon as their body has fallen and almost stopped (slower
 //     than SettleSpeed for SettleTime), the oldest first, rather than twitching on for seconds.

@@ -126,6 +126,12 @@ DirectionalLight* DirectionalLight::Main(Engine& engine) {
   return nullptr;
 }
 
+glm::vec3 DirectionalLight::Direction(Engine& engine) {
+  const DirectionalLight* sun = Main(engine);
+  return sun ? glm::normalize(sun->Owner().Forward())
+             : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
+}
+
 void DirectionalLight::Enabled() {
   RenderLists::Add(RenderSystem::Of(GetScene().GetEngine()).Lists().lights, this);
 }

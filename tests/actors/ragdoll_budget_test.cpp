@@ -24,10 +24,11 @@ class RagdollBudgetTest : public crowd_testing::CrowdStage {
     camera->AddComponent<engine::render::Camera>();
     budget = &camera->AddComponent<RagdollBudget>();
   }
-  // Members standing at `xs` along z = 0, collapsed one frame apart in that order.
-  std::vector<engine::ActiveRagdoll*> Collapse(const std::vector<float>& xs) {
+  // Members at `xs` along z = 0 (standing, or `height` up in the air), collapsed one frame apart
+  // in that order.
+  std::vector<engine::ActiveRagdoll*> Collapse(const std::vector<float>& xs, float height = 0) {
     std::vector<Actor_Npc_Ragdoll*> members;
-    for (float x : xs) members.push_back(&Member({x, 0, 0}));
+    for (float x : xs) members.push_back(&Member({x, height, 0}));
     Frames(1);
     std::vector<engine::ActiveRagdoll*> out;
     for (Actor_Npc_Ragdoll* m : members) {
@@ -69,6 +70,18 @@ TEST_F(RagdollBudgetTest, OutOfViewARagdollSleepsInMidAirAndFallsOnOnceSeen) {
   Frames(240);  // and lies still at last, with the first one out of view now
   EXPECT_TRUE(unseen.Asleep());
   EXPECT_LT(HipsY(unseen), 0.4f);
+}
+
+// A ragdoll out of view whose shadow falls into the picture is left to fall: its shadow would
+// hang there otherwise. The sun (the default light here) shines toward +X, -Y and +Z.
+TEST_F(RagdollBudgetTest, ARagdollWhoseShadowIsSeenKeepsFalling) {
+  engine::ActiveRagdoll& high = *Collapse({-7}, 8)[0];
+  Frames(1);
+  const float from = HipsY(high);
+  ASSERT_GT(from, 8.0f);
+  Frames(20);
+  EXPECT_FALSE(high.Asleep());
+  EXPECT_LT(HipsY(high), from - 0.3f);
 }
 
 // With a cap of two, four members collapsing in view all fall freely; the two oldest stop as
