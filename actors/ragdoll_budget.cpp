@@ -36,7 +36,6 @@ void RagdollBudget::Frame() {
            e.ragdoll->State() != engine::RagdollState::Dead;
   });
   const engine::render::Camera* cam = engine::render::Camera::Main(GetScene().GetEngine());
-  // Seen: the ragdoll, or its shadow on the ground (y = 0) for a ragdoll above it.
   const std::optional<engine::render::Frustum> view =
       cam ? std::optional(cam->ViewFrustum()) : std::nullopt;
   engine::Engine& eng = GetScene().GetEngine();
@@ -52,6 +51,7 @@ void RagdollBudget::Frame() {
     it->still = speed < SettleSpeed ? it->still + dt : 0.0f;
     const glm::vec4 s = r.BoundingSphere();
     const glm::vec3 c(s);
+    // Seen: the ragdoll, or its shadow on the ground (y = 0) for a ragdoll above it.
     const bool seen = !view || view->Sees(c, s.w + ViewMargin) ||
                       (c.y > 0.0f && light.y < -0.1f &&
                        view->Sees(c - light * (c.y / light.y), s.w + ViewMargin));

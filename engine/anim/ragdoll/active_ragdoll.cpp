@@ -308,7 +308,7 @@ glm::vec4 ActiveRagdoll::BoundingSphere() {
   float r = 0.0f;
   for (const auto& b : bodies_)
     if (b) r = std::max(r, glm::distance(c, b->Owner().Position()));
-  return {c, r + 0.3f};  // body centres plus the half-length of the longest part
+  return {c, r + 0.5f};  // the bodies sit at their joints: add the reach of a leg
 }
 
 void ActiveRagdoll::SnapToBones() {
