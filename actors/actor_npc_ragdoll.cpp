@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actors/actor.h"
+#include "actors/ragdoll_budget.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/core/fields.h"
@@ -82,7 +83,10 @@ void Actor_Npc_Ragdoll::DelayDie() {
   if (_NPC_PM) _NPC_PM->Owner().SetActive(true);
   if (engine::RigidBody* b = Body()) b->SetKinematic(true);
   if (auto* c = Owner().GetComponent<engine::Collider>()) c->SetEnabled(false);
-  if (_NPC_PM) _NPC_PM->SetState(engine::RagdollState::Dead);
+  if (_NPC_PM) {
+    _NPC_PM->SetState(engine::RagdollState::Dead);
+    RagdollBudget::Collapsed(*_NPC_PM);
+  }
 }
 
 void Actor_Npc_Ragdoll::Collided(const engine::Contact& c) {

@@ -11,14 +11,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "actors/actor.h"
 #include "actors/actor_npc_ragdoll.h"
 #include "bench/alloc_counter.h"
+#include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/assets/template.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
 #include "engine/render/render_system.h"
 
@@ -28,9 +31,9 @@ namespace {
 
 constexpr double kDt = 1.0 / 60.0;
 
-void BM_BusiestFrame(benchmark::State& state) {
-  Log::SetConsole(false);
-  Engine eng;
+// LEVEL3 placed, every crowd awake, the thirty members nearest the runner knocked and, six
+// frames later, collapsed into ragdolls. Returns the thirty.
+std::vector<Actor_Npc_Ragdoll*> KnockThirty(Engine& eng, benchmark::State& state) {
   auto& lib = TemplateLibrary::Of(eng);
   SceneObject* level = lib.Instantiate(*lib.Find("LEVEL3"));
   SceneObject* runner = level->Find("Runner");
@@ -50,6 +53,13 @@ void BM_BusiestFrame(benchmark::State& state) {
   for (Actor_Npc_Ragdoll* m : members) m->FallDown(*runner, 20.0f);
   for (int i = 0; i < 6; ++i) eng.RunFrame(kDt, {});
   for (Actor_Npc_Ragdoll* m : members) m->AE_Died();
+  return members;
+}
+
+void BM_BusiestFrame(benchmark::State& state) {
+  Log::SetConsole(false);
+  Engine eng;
+  const std::vector<Actor_Npc_Ragdoll*> members = KnockThirty(eng, state);
   auto& render = render::RenderSystem::Of(eng);
   for (int i = 0; i < 120; ++i) {  // warm-up: scratch vectors grow, materials load
     eng.RunFrame(kDt, {});
@@ -95,6 +105,63 @@ void BM_BusiestFrame(benchmark::State& state) {
   state.counters["ragdolls"] = awake;
 }
 BENCHMARK(BM_BusiestFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// The same thirty members in their first two seconds as ragdolls, from the collapse on: the
+// flight and the fall, before anything has come to rest. One iteration is one frame; the level
+// is placed again every 120 frames (outside the timing). Counters as above, plus the ragdolls
+// still simulating (awake), on average over the frames.
+void BM_ThirtyFreshRagdolls(benchmark::State& state) {
+  Log::SetConsole(false);
+  std::unique_ptr<Engine> eng;
+  std::vector<Actor_Npc_Ragdoll*> members;
+  Engine::FrameTiming sum{};
+  auto take = [&](const Engine::FrameTiming& t) {
+    sum.frames += t.frames;
+    sum.input += t.input;
+    sum.ui += t.ui;
+    sum.physics += t.physics;
+    sum.game += t.game;
+    sum.tweens += t.tweens;
+    sum.animation += t.animation;
+  };
+  int frame = 120;
+  double simulating = 0.0;
+  for (auto _ : state) {
+    if (frame == 120) {
+      state.PauseTiming();
+      if (eng) {
+        take(eng->GetFrameTiming());
+      }
+      members.clear();
+      eng.reset();
+      eng = std::make_unique<Engine>();
+      members = KnockThirty(*eng, state);
+      eng->SetFrameTiming(true);
+      eng->GetFrameTiming() = {};
+      frame = 0;
+      state.ResumeTiming();
+    }
+    eng->RunFrame(kDt, {});
+    ++frame;
+    state.PauseTiming();
+    for (Actor_Npc_Ragdoll* m : members) {
+      bool awake = false;
+      for (const auto& b : m->_NPC_PM->Bodies()) awake = awake || (b && !b->IsSleeping());
+      simulating += awake ? 1.0 : 0.0;
+    }
+    state.ResumeTiming();
+  }
+  take(eng->GetFrameTiming());
+  const double frames = static_cast<double>(std::max<uint64_t>(sum.frames, 1));
+  const double per = 1000.0 / frames;
+  state.counters["physics_ms"] = sum.physics * per;
+  state.counters["game_ms"] = sum.game * per;
+  state.counters["anim_ms"] = sum.animation * per;
+  state.counters["frame_ms"] =
+      (sum.input + sum.ui + sum.physics + sum.game + sum.tweens + sum.animation) * per;
+  state.counters["simulating"] = simulating / frames;
+}
+BENCHMARK(BM_ThirtyFreshRagdolls)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 

@@ -142,6 +142,7 @@ void RigidBody::ApplySettings() {
     rb->setGravity(use_gravity_ ? obj_->world->Native().getGravity() : btVector3(0, 0, 0));
   }
   rb->setDamping(linear_damping_, angular_damping_);
+  rb->setSleepingThresholds(sleep_linear_, sleep_angular_);
   rb->setAngularFactor(freeze_rotation_ ? 0.0f : 1.0f);
   if (!obj_->colliders.empty() && obj_->colliders[0]) {
     rb->setFriction(obj_->colliders[0]->Friction());
@@ -192,6 +193,12 @@ void RigidBody::SetDamping(float linear, float angular) {
   linear_damping_ = std::clamp(linear, 0.0f, 1.0f);
   angular_damping_ = std::clamp(angular, 0.0f, 1.0f);
   if (obj_) obj_->Rb()->setDamping(linear_damping_, angular_damping_);
+}
+
+void RigidBody::SetSleepThresholds(float linear, float angular) {
+  sleep_linear_ = std::max(linear, 0.0f);
+  sleep_angular_ = std::max(angular, 0.0f);
+  if (obj_) obj_->Rb()->setSleepingThresholds(sleep_linear_, sleep_angular_);
 }
 
 glm::vec3 RigidBody::Velocity() const {
@@ -269,6 +276,16 @@ bool RigidBody::IsSleeping() const {
 
 void RigidBody::WakeUp() {
   if (World()) obj_->Rb()->activate(true);
+}
+
+void RigidBody::Sleep() {
+  if (!World() || kinematic_) return;
+  btRigidBody* rb = obj_->Rb();
+  rb->setLinearVelocity(btVector3(0, 0, 0));
+  rb->setAngularVelocity(btVector3(0, 0, 0));
+  rb->clearForces();
+  rb->setInterpolationWorldTransform(rb->getWorldTransform());
+  rb->forceActivationState(ISLAND_SLEEPING);
 }
 
 struct RigidBodyFields {

@@ -50,6 +50,14 @@ class RigidBody : public Component {
 
   bool IsSleeping() const;
   void WakeUp();
+  // Puts a dynamic body in the world to sleep now, at rest where it is (a body that physics
+  // would take seconds to settle, or one nobody sees). It wakes like any sleeper: touched by a
+  // moving body, pushed by a force, WakeUp, moved by game code.
+  void Sleep();
+  // Below both speeds (metres and radians per second) for two seconds, a body falls asleep.
+  float LinearSleepThreshold() const { return sleep_linear_; }
+  float AngularSleepThreshold() const { return sleep_angular_; }
+  void SetSleepThresholds(float linear, float angular);
   bool InWorld() const { return obj_ != nullptr; }
   // The Bullet body while in the world (joints of the animation ragdoll use it), else null.
   btRigidBody* Native() const;
@@ -72,6 +80,8 @@ class RigidBody : public Component {
   bool freeze_rotation_ = false;
   float linear_damping_ = 0.0f;
   float angular_damping_ = 0.05f;
+  float sleep_linear_ = 0.8f;  // Bullet's own defaults
+  float sleep_angular_ = 1.0f;
   glm::vec3 velocity_{0.0f};          // kept while out of the world
   glm::vec3 angular_velocity_{0.0f};  // same
   PhysObject* obj_ = nullptr;

@@ -40,6 +40,23 @@ void Projection::ScreenRay(const glm::mat4& camera_to_world, glm::vec2 screen, g
   origin = glm::vec3(cam * glm::vec4(local * near_clip, 1.0f));
 }
 
+Frustum::Frustum(const glm::mat4& m) {
+  const glm::mat4 t = glm::transpose(m);
+  planes[0] = t[3] + t[0];
+  planes[1] = t[3] - t[0];
+  planes[2] = t[3] + t[1];
+  planes[3] = t[3] - t[1];
+  planes[4] = t[3] + t[2];
+  planes[5] = t[3] - t[2];
+  for (auto& p : planes) p /= glm::length(glm::vec3(p));
+}
+
+bool Frustum::Sees(glm::vec3 c, float r) const {
+  for (const auto& p : planes)
+    if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
 void Camera::SetFieldOfView(float degrees) {
   projection_.fov_degrees = glm::clamp(degrees, 1.0f, 179.0f);
 }
@@ -65,6 +82,15 @@ void Camera::ScreenPointToRay(glm::vec2 pixel, glm::vec3& origin, glm::vec3& dir
 
 glm::mat4 Camera::ViewMatrix() const {
   return projection_.View(Owner().LocalToWorld());
+}
+
+Frustum Camera::ViewFrustum() const {
+  const glm::vec2 screen = ScreenSize(*this);
+  return Frustum(projection_.Proj(screen.x / screen.y) * ViewMatrix());
+}
+
+bool Camera::Sees(const glm::vec3& centre, float radius) const {
+  return ViewFrustum().Sees(centre, radius);
 }
 
 Camera* Camera::Main(Engine& engine) {
@@ -98,6 +124,12 @@ DirectionalLight* DirectionalLight::Main(Engine& engine) {
   for (DirectionalLight* l : rs->Lists().lights)
     if (l->IsActiveAndEnabled()) return l;
   return nullptr;
+}
+
+glm::vec3 DirectionalLight::Direction(Engine& engine) {
+  const DirectionalLight* sun = Main(engine);
+  return sun ? glm::normalize(sun->Owner().Forward())
+             : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
 }
 
 void DirectionalLight::Enabled() {

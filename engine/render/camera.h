@@ -29,6 +29,14 @@ struct Projection {
                  glm::vec3& origin, glm::vec3& direction) const;
 };
 
+// The six planes of a view-projection matrix's volume (GL clip space), for culling.
+struct Frustum {
+  glm::vec4 planes[6];  // inward normals, unit length: dot(n, p) + w >= 0 inside
+  explicit Frustum(const glm::mat4& view_proj);
+  // A sphere at least partly inside (conservative near the corners, as culling wants).
+  bool Sees(glm::vec3 centre, float radius) const;
+};
+
 class Camera : public Component {
  public:
   // The main camera: the first enabled camera on an active object tagged "MainCamera", or
@@ -47,6 +55,9 @@ class Camera : public Component {
   glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
   void ScreenPointToRay(glm::vec2 pixel, glm::vec3& origin, glm::vec3& direction) const;
   glm::mat4 ViewMatrix() const;
+  // The view volume for the current screen size, and whether a sphere is at least partly in it.
+  Frustum ViewFrustum() const;
+  bool Sees(const glm::vec3& centre, float radius) const;
 
   // Background: a vertical gradient from the horizon to the zenith; the ground below the
   // horizon fades into `horizon` with distance fog from fog_start to fog_end metres.
@@ -70,6 +81,9 @@ class Camera : public Component {
 class DirectionalLight : public Component {
  public:
   static DirectionalLight* Main(Engine& engine);
+  // The direction the scene's light travels (unit length): the main sun's forward axis, or the
+  // light a scene without a sun is drawn in.
+  static glm::vec3 Direction(Engine& engine);
   glm::vec3 colour{1.0f, 0.97f, 0.92f};
   float intensity = 0.66f;
   glm::vec3 ambient_sky{0.47f, 0.53f, 0.68f};     // light from above

@@ -194,25 +194,6 @@ glm::u8vec4 ToBytes(glm::vec4 c) {
   return glm::u8vec4(glm::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-struct Frustum {
-  glm::vec4 planes[6];
-  explicit Frustum(const glm::mat4& m) {
-    const glm::mat4 t = glm::transpose(m);
-    planes[0] = t[3] + t[0];
-    planes[1] = t[3] - t[0];
-    planes[2] = t[3] + t[1];
-    planes[3] = t[3] - t[1];
-    planes[4] = t[3] + t[2];
-    planes[5] = t[3] - t[2];
-    for (auto& p : planes) p /= glm::length(glm::vec3(p));
-  }
-  bool Sees(glm::vec3 c, float r) const {
-    for (const auto& p : planes)
-      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-    return true;
-  }
-};
-
 constexpr int kMatrixTexWidth = 1023;  // 341 matrices of three texels a row
 constexpr int kShadowSize = 2048;
 
@@ -591,8 +572,7 @@ void RenderSystem::SetUpView(View& v) {
   DirectionalLight* sun = DirectionalLight::Main(engine_);
   v.light = sun ? sun : &FallbackSun();
   const DirectionalLight& L = *v.light;
-  v.light_dir =
-      sun ? glm::normalize(sun->Owner().Forward()) : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
+  v.light_dir = DirectionalLight::Direction(engine_);
   v.light_colour = L.colour * L.intensity;
   v.shadow_reach = L.shadow_distance;
   v.focus = v.cam_pos + v.cam_fwd * (v.shadow_reach * 0.45f);

@@ -1,5 +1,6 @@
 #include "engine/anim/ragdoll/active_ragdoll.h"
 
+#include <algorithm>
 #include <deque>
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@ TS_REGISTER_COMPONENT(ActiveRagdoll) {
       .Field("TotalMass", &ActiveRagdoll::TotalMass)
       .Field("CoreTag", &ActiveRagdoll::CoreTag)
       .Field("BodyLayer", &ActiveRagdoll::BodyLayer)
+      .Field("RestSpeed", &ActiveRagdoll::RestSpeed)
+      .Field("RestTime", &ActiveRagdoll::RestTime)
       .Field(
           "State", "int",
           [](ActiveRagdoll& r, const nlohmann::json& j, FieldContext& ctx) {
@@ -120,6 +123,9 @@ void ActiveRagdoll::Build() {
     body.SetMass(TotalMass * d.mass);
     body.SetKinematic(true);
     body.SetDamping(0.05f, 0.85f);
+    // Limbs lying against their joint limits keep turning by a radian or two a second in place:
+    // above Bullet's default threshold, they would keep a fallen ragdoll awake for ever.
+    body.SetSleepThresholds(1.0f, 2.5f);
     if (d.shape == Shape::Box) {
       auto& box = o.AddComponent<BoxCollider>();
       box.SetSize(d.size);
@@ -193,6 +199,8 @@ void ActiveRagdoll::LayOutBindPose() {
   }
   snap_pending_ = true;
   has_history_ = false;
+  rest_ = 0.0f;
+  slept_ = false;
 }
 
 void ActiveRagdoll::Enabled() {
@@ -262,6 +270,47 @@ const std::vector<Ref<RigidBody>>& ActiveRagdoll::Bodies() {
   return bodies_;
 }
 
+bool ActiveRagdoll::Asleep() {
+  if (state_ != RagdollState::Dead || !built_) return false;
+  for (const auto& b : bodies_)
+    if (b && !b->IsSleeping()) return false;
+  return true;
+}
+
+void ActiveRagdoll::Sleep() {
+  if (state_ != RagdollState::Dead || snap_pending_) return;
+  for (const auto& b : bodies_)
+    if (b) b->Sleep();
+  slept_ = true;
+}
+
+void ActiveRagdoll::WakeUp() {
+  rest_ = 0.0f;
+  slept_ = false;
+  if (state_ != RagdollState::Dead) return;
+  for (const auto& b : bodies_)
+    if (b) b->WakeUp();
+}
+
+float ActiveRagdoll::CoreSpeed() {
+  Build();
+  float fastest = 0.0f;
+  for (int i : {rig::Hips, rig::Spine, rig::Chest})
+    if (const RigidBody* b = bodies_[static_cast<size_t>(i)].Get())
+      fastest = std::max(fastest, glm::length(b->Velocity()));
+  return fastest;
+}
+
+glm::vec4 ActiveRagdoll::BoundingSphere() {
+  Build();
+  const RigidBody* hips = bodies_[rig::Hips].Get();
+  const glm::vec3 c = hips ? hips->Owner().Position() : Owner().Position();
+  float r = 0.0f;
+  for (const auto& b : bodies_)
+    if (b) r = std::max(r, glm::distance(c, b->Owner().Position()));
+  return {c, r + 0.5f};  // the bodies sit at their joints: add the reach of a leg
+}
+
 void ActiveRagdoll::SnapToBones() {
   // Dead at once (the character died while the ragdoll was off): take over the motion of the
   // character's own body when there is one.
@@ -327,6 +376,15 @@ void ActiveRagdoll::AfterAnimate(float dt) {
       FollowBones(dt);
       break;
     case RagdollState::Dead:
+      PoseBones();
+      if (slept_ && !Asleep()) {  // woken (pushed, landed on): at rest only once still again
+        slept_ = false;
+        rest_ = 0.0f;
+      } else if (RestSpeed > 0.0f && dt > 0.0f && !slept_) {
+        rest_ = CoreSpeed() < RestSpeed ? rest_ + dt : 0.0f;
+        if (rest_ >= RestTime) Sleep();
+      }
+      break;
     case RagdollState::Frozen:
       PoseBones();
       break;

@@ -35,6 +35,11 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   std::string CoreTag;
   // Physics layer of the body objects; -1 takes the ragdoll object's layer.
   int BodyLayer = -1;
+  // A dead ragdoll whose core (hips, spine, chest) moves slower than RestSpeed (m/s) for
+  // RestTime seconds of game time has come to rest: it is put to sleep, so that limbs twitching
+  // against their joint limits cost nothing. RestSpeed 0 leaves it to physics alone.
+  float RestSpeed = 0.25f;
+  float RestTime = 1.0f;
 
   RagdollState State() const { return state_; }
   void SetState(RagdollState s);
@@ -51,6 +56,17 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   SceneObject* CharacterRoot();
   // Every body and joint has joined the physics world and taken the character's pose.
   bool Settled() const { return built_ && !snap_pending_; }
+
+  // A dead ragdoll's bodies, all asleep (at rest, or put to sleep).
+  bool Asleep();
+  // Puts a dead ragdoll's bodies to sleep where they are (in mid-air too; see RigidBody::Sleep)
+  // and wakes them again. Alive and frozen ragdolls have nothing to put to sleep.
+  void Sleep();
+  void WakeUp();
+  // The speed (m/s) of the fastest core body: how fast the body as a whole moves.
+  float CoreSpeed();
+  // World-space centre (the hips) and radius of a sphere holding every body.
+  glm::vec4 BoundingSphere();
 
   void AfterAnimate(float dt) override;
 
@@ -74,6 +90,8 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   bool snap_pending_ = true;
   bool has_history_ = false;
   bool warned_ = false;
+  float rest_ = 0.0f;                    // seconds the core has been at rest (dead)
+  bool slept_ = false;                   // put to sleep; woken since when a body is awake again
   std::vector<Ref<RigidBody>> bodies_;   // rig order; empty Ref where no body
   std::vector<Ref<SceneObject>> bones_;  // rig order
   std::vector<glm::vec3> last_pos_;      // bone world positions last frame (alive)

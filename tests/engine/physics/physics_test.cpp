@@ -7,6 +7,7 @@
 //                       ContactReachesEverySiblingOfAComponentDestroyedByItsHandler
 //   moves and sweeps    FastRunnerEntersEveryThinPiece..., TeleportSweepsNothingBetween,
 //                       MovedBodilessTriggerSeesSleepingBodies, FastBoxGrazingTheFloor...
+//   sleeping            PutToSleepHoldsUntilWokenAndThresholdsDecideWhenBodiesSleep
 //   layers and queries  LayerTableFiltersContactsAndQueries, OverlapSphereFinds..., LayerTableTest
 //   levels and joints   DeactivatingALevelRemovesAllItsBodies..., JointsHoldBodiesTogether...
 //   fields and clones   BadTemplateFieldsAreReported..., AClonedObjectCarriesEvery...,
@@ -742,6 +743,55 @@ TEST_F(PhysicsTest, MovedBodilessTriggerSeesSleepingBodies) {
     EXPECT_EQ(Of("Ball"), (Strings{"Ball enter:Trigger", "Ball exit:Trigger"}));
     EXPECT_TRUE(body.IsSleeping());
     scene().Destroy(trig);
+  }
+}
+
+// Sleep() stops a body where it is, even in mid-air, and it stays there until something wakes
+// it: a force, a body landing on it, or WakeUp. Raised thresholds put a slow body to sleep
+// where the defaults keep it awake.
+TEST_F(PhysicsTest, PutToSleepHoldsUntilWokenAndThresholdsDecideWhenBodiesSleep) {
+  Floor();
+  SceneObject& ball = Ball("Ball", {0, 3, 0});
+  auto& body = *ball.GetComponent<RigidBody>();
+  Step(5);
+  body.Sleep();
+  const glm::vec3 held = ball.Position();
+  Step(50);
+  EXPECT_TRUE(body.IsSleeping());
+  EXPECT_EQ(ball.Position(), held);
+  EXPECT_EQ(body.Velocity(), glm::vec3(0.0f));
+  body.AddForce({0, 0, 1}, ForceMode::VelocityChange);  // a push wakes it
+  Step();
+  EXPECT_FALSE(body.IsSleeping());
+  EXPECT_LT(ball.Position().y, held.y);
+
+  // Another body falling onto a sleeper wakes it.
+  body.Sleep();
+  SceneObject& drop = Ball("Drop", held + glm::vec3(0, 1.5f, 0.1f), 0.3f);
+  for (int i = 0; i < 60 && body.IsSleeping(); ++i) Step();
+  EXPECT_FALSE(body.IsSleeping());
+  scene().Destroy(drop);
+
+  // A kinematic body, or one out of the world, is left alone.
+  SceneObject& k = Runner({5, 1, 0});
+  k.GetComponent<RigidBody>()->Sleep();
+  Step();
+  EXPECT_FALSE(k.GetComponent<RigidBody>()->IsSleeping());
+
+  // Spinning slowly in place: awake with the default thresholds, asleep within about two
+  // seconds with raised ones.
+  for (float angular : {1.0f, 3.0f}) {
+    SCOPED_TRACE(angular);
+    SceneObject& top = Ball("Top", {0, 0.5f, 8}, 0.5f, false);
+    auto& b = *top.GetComponent<RigidBody>();
+    b.SetDamping(0.0f, 0.0f);
+    b.SetSleepThresholds(0.8f, angular);
+    EXPECT_FLOAT_EQ(b.AngularSleepThreshold(), angular);
+    Step();
+    b.SetAngularVelocity({0, 2, 0});
+    Step(150);
+    EXPECT_EQ(b.IsSleeping(), angular > 2.0f);
+    scene().Destroy(top);
   }
 }
 

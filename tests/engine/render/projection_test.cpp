@@ -85,4 +85,31 @@ TEST_F(CameraTest, UsesTheScreenSizeAndFindsTheMainCamera) {
   EXPECT_EQ(Camera::Main(eng), &side);
 }
 
+// The view volume follows the camera's pose, field of view, clip planes and screen shape.
+TEST_F(CameraTest, SeesSpheresInsideItsViewVolume) {
+  SceneObject& o = Make("Main");
+  auto& cam = o.AddComponent<Camera>();
+  cam.SetClipPlanes(0.3f, 100.0f);
+  eng.GetInput().SetScreenSize(750, 1334);  // portrait: the half-width at 10 m is about 3.2 m
+  o.SetPosition({0, 0, -10});
+  struct Sphere {
+    const char* what;
+    glm::vec3 centre;
+    float radius;
+    bool seen;
+  };
+  const Sphere cases[] = {
+      {"ahead", {0, 0, 0}, 0.5f, true},
+      {"behind", {0, 0, -20}, 0.5f, false},
+      {"beside, out of the narrow width", {5, 0, 0}, 0.5f, false},
+      {"beside, reaching into the picture", {5, 0, 0}, 2.0f, true},
+      {"above the top edge", {0, 7, 0}, 0.5f, false},
+      {"past the far plane", {0, 0, 95}, 0.5f, false},
+  };
+  for (const Sphere& c : cases) EXPECT_EQ(cam.Sees(c.centre, c.radius), c.seen) << c.what;
+  o.SetRotation(EulerToQuat({0, 180, 0}));  // turned round
+  EXPECT_FALSE(cam.Sees({0, 0, 0}, 0.5f));
+  EXPECT_TRUE(cam.Sees({0, 0, -20}, 0.5f));
+}
+
 }  // namespace

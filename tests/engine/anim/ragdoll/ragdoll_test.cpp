@@ -137,6 +137,36 @@ TEST_F(RagdollTest, DeadRagdollFallsAndComesToRestOnTheFloor) {
   }
 }
 
+// A collapsed ragdoll falls asleep once its core has been still for RestTime, however its limbs
+// twitch; a push wakes it, it moves, and it sleeps again when still. Put to sleep in mid-air it
+// hangs where it is until woken.
+TEST_F(RagdollTest, RagdollAtRestSleepsAndAPushWakesIt) {
+  Settle();
+  ragdoll->SetState(RagdollState::Dead);
+  EXPECT_FALSE(ragdoll->Asleep());
+  Frames(60 * 4);
+  ASSERT_TRUE(ragdoll->Asleep());
+  const glm::vec3 at = BodyObject(rig::Chest).Position();
+  ragdoll->Chest()->AddForce({0, 0, 40}, engine::ForceMode::VelocityChange);
+  Frames(2);
+  EXPECT_FALSE(ragdoll->Asleep());
+  Frames(60 * 4);
+  EXPECT_TRUE(ragdoll->Asleep());
+  EXPECT_GT(BodyObject(rig::Chest).Position().z, at.z + 0.5f);
+
+  ragdoll->WakeUp();
+  ragdoll->Chest()->AddForce({0, 6, 0}, engine::ForceMode::VelocityChange);
+  Frames(10);
+  ragdoll->Sleep();
+  const float up = BodyObject(rig::Chest).Position().y;
+  Frames(30);
+  EXPECT_TRUE(ragdoll->Asleep());
+  EXPECT_EQ(BodyObject(rig::Chest).Position().y, up);
+  ragdoll->WakeUp();
+  Frames(30);
+  EXPECT_LT(BodyObject(rig::Chest).Position().y, up - 0.1f);  // falls on from where it hung
+}
+
 TEST_F(RagdollTest, PushedChestCarriesTheWholeBody) {
   Settle();
   ragdoll->SetState(RagdollState::Dead);
