@@ -63,6 +63,9 @@ class SceneObject : public LiveObject {
   const glm::vec3& LocalScale() const { return local_scale_; }
   void SetLocalScale(const glm::vec3& s);
   void SetLocalPose(const glm::vec3& p, const glm::quat& q);
+  // The local pose as a matrix (translation x rotation x scale); the world matrix is the
+  // parent's world matrix times this one.
+  glm::mat4 LocalMatrix() const;
 
   // World pose.
   glm::vec3 Position() const;

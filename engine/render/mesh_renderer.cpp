@@ -23,17 +23,39 @@ void SkinnedMeshRenderer::Disabled() {
     RenderLists::Remove(rs->Lists().skinned, this);
 }
 
+void SkinnedMeshRenderer::Relink(size_t i) const {
+  Link& l = links_[i];
+  l.bone = bones[i].Get();
+  l.parent = l.bone->Parent();
+  l.index = -1;
+  for (size_t j = 0; j < i; ++j)
+    if (bones[j].Get() == l.parent) l.index = static_cast<int>(j);
+}
+
 void SkinnedMeshRenderer::BuildPalette(std::vector<glm::mat4>& out) const {
-  out.resize(bones.size());
+  const size_t n = bones.size();
+  out.resize(n);
+  links_.resize(n);
   const glm::mat4* root = nullptr;
-  for (size_t i = 0; i < bones.size(); ++i) {
-    if (bones[i] && i < inverse_bind.size()) {
-      out[i] = bones[i]->LocalToWorld() * inverse_bind[i];
-    } else {
+  auto posed = [&](size_t i) { return bones[i] && i < inverse_bind.size(); };
+  // World matrices first, parents before children: an entry of `out` holds its bone's world
+  // matrix until the second loop turns it into the palette entry.
+  for (size_t i = 0; i < n; ++i) {
+    if (!posed(i)) {
       if (!root) root = &Owner().LocalToWorld();
       out[i] = *root;
+      continue;
     }
+    const SceneObject* b = bones[i].Get();
+    if (links_[i].bone != b || links_[i].parent != b->Parent()) Relink(i);
+    const Link& l = links_[i];
+    if (l.index >= 0 && posed(static_cast<size_t>(l.index)))
+      out[i] = out[static_cast<size_t>(l.index)] * b->LocalMatrix();
+    else
+      out[i] = b->LocalToWorld();
   }
+  for (size_t i = 0; i < n; ++i)
+    if (posed(i)) out[i] = out[i] * inverse_bind[i];
 }
 
 glm::vec4 SkinnedMeshRenderer::BoundingSphere() const {
