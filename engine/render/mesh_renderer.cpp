@@ -47,8 +47,10 @@ void SkinnedMeshRenderer::BuildPalette(std::vector<glm::mat4>& out) const {
       continue;
     }
     const SceneObject* b = bones[i].Get();
-    if (links_[i].bone != b || links_[i].parent != b->Parent()) Relink(i);
     const Link& l = links_[i];
+    if (l.bone != b || l.parent != b->Parent() ||
+        (l.index >= 0 && bones[static_cast<size_t>(l.index)].Get() != l.parent))
+      Relink(i);
     if (l.index >= 0 && posed(static_cast<size_t>(l.index)))
       out[i] = out[static_cast<size_t>(l.index)] * b->LocalMatrix();
     else
