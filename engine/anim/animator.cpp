@@ -84,6 +84,8 @@ void Animator::Bind() {
     rest_pos_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_position : b->LocalPosition();
     rest_rot_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_rotation : b->LocalRotation();
   }
+  rest_unturned_ = std::all_of(rest_rot_.begin(), rest_rot_.end(),
+                               [](const glm::quat& q) { return q == glm::quat(1, 0, 0, 0); });
 }
 
 const std::vector<Ref<SceneObject>>& Animator::Bones() {
@@ -311,9 +313,16 @@ void Animator::WritePose() {
   }
   shown_ = keyed ? Shown::Keyed : Shown::Private;
   shown_key_ = key;
-  for (size_t i = 0; i < n; ++i)
-    if (SceneObject* b = bones_[i].Get())
-      b->SetLocalPose(rest_pos_[i] + pos_[i], rest_rot_[i] * rot_[i]);
+  // Rig bones rest unturned (the humanoid's bind rotations are all identity): their rotation
+  // is the clip's own.
+  if (rest_unturned_) {
+    for (size_t i = 0; i < n; ++i)
+      if (SceneObject* b = bones_[i].Get()) b->SetLocalPose(rest_pos_[i] + pos_[i], rot_[i]);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      if (SceneObject* b = bones_[i].Get())
+        b->SetLocalPose(rest_pos_[i] + pos_[i], rest_rot_[i] * rot_[i]);
+  }
 }
 
 // --- the system ---

@@ -91,6 +91,7 @@ class Animator : public Component {
   std::vector<Ref<SceneObject>> bones_;
   std::vector<glm::vec3> rest_pos_;
   std::vector<glm::quat> rest_rot_;
+  bool rest_unturned_ = false;             // every rest rotation is the identity
   std::vector<glm::vec3> pos_, from_pos_;  // the pose shown; the cross-fade's source
   std::vector<glm::quat> rot_, from_rot_;
   // What the pose shown is made of (Private: a cross-fade from a source without a key), and

@@ -216,13 +216,6 @@ void SceneObject::MarkPoseDirty() {
   for (SceneObject* c : children_) c->MarkPoseDirty();
 }
 
-glm::mat4 SceneObject::LocalMatrix() const {
-  // T * R * S built directly: rotation columns scaled, translation in the last column.
-  const glm::mat3 r = glm::mat3_cast(local_rotation_);
-  return glm::mat4(glm::vec4(r[0] * local_scale_.x, 0.0f), glm::vec4(r[1] * local_scale_.y, 0.0f),
-                   glm::vec4(r[2] * local_scale_.z, 0.0f), glm::vec4(local_position_, 1.0f));
-}
-
 void SceneObject::UpdateWorld() const {
   if (!world_dirty_) return;
   const glm::mat4 local = LocalMatrix();

@@ -23,6 +23,24 @@ void SkinnedMeshRenderer::Disabled() {
     RenderLists::Remove(rs->Lists().skinned, this);
 }
 
+namespace {
+// a * b where both are affine (last row 0, 0, 0, 1), as world and local matrices are: the same
+// sums in the same order as the full product, without the terms that are zero, so the result is
+// the one the scene's own world matrices get.
+[[gnu::always_inline]] inline glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 r;
+  r[0] = a[0] * b[0][0] + a[1] * b[0][1] + a[2] * b[0][2];
+  r[1] = a[0] * b[1][0] + a[1] * b[1][1] + a[2] * b[1][2];
+  r[2] = a[0] * b[2][0] + a[1] * b[2][1] + a[2] * b[2][2];
+  r[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return r;
+}
+
+bool IsAffine(const glm::mat4& m) {
+  return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
+}
+}  // namespace
+
 void SkinnedMeshRenderer::Relink(size_t i) const {
   Link& l = links_[i];
   l.bone = bones[i].Get();
@@ -52,12 +70,15 @@ void SkinnedMeshRenderer::BuildPalette(std::vector<glm::mat4>& out) const {
         (l.index >= 0 && bones[static_cast<size_t>(l.index)].Get() != l.parent))
       Relink(i);
     if (l.index >= 0 && posed(static_cast<size_t>(l.index)))
-      out[i] = out[static_cast<size_t>(l.index)] * b->LocalMatrix();
+      out[i] = AffineProduct(out[static_cast<size_t>(l.index)], b->LocalMatrix());
     else
       out[i] = b->LocalToWorld();
   }
-  for (size_t i = 0; i < n; ++i)
-    if (posed(i)) out[i] = out[i] * inverse_bind[i];
+  for (size_t i = 0; i < n; ++i) {
+    if (!posed(i)) continue;
+    const glm::mat4& inv = inverse_bind[i];
+    out[i] = IsAffine(inv) ? AffineProduct(out[i], inv) : out[i] * inv;
+  }
 }
 
 glm::vec4 SkinnedMeshRenderer::BoundingSphere() const {
