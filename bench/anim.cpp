@@ -86,9 +86,10 @@ void BM_CrowdAnimation(benchmark::State& state) {
   }
   const engine::InputFrame none;
   for (int i = 0; i < 60; ++i) eng.RunFrame(kDt, none);  // past the first cross-fades
+  std::vector<glm::mat4> palette;
+  for (auto* r : renderers) r->BuildPalette(palette);  // as the renderer's first frame does
   eng.SetFrameTiming(true);
   eng.GetFrameTiming() = {};
-  std::vector<glm::mat4> palette;
   double palette_s = 0.0;
   {
     AllocCounter count(state);
