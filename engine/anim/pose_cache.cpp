@@ -1,7 +1,7 @@
 #include "engine/anim/pose_cache.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 namespace engine::anim {
 
@@ -26,12 +26,20 @@ void BlendPose(size_t n, const glm::vec3* from_pos, const glm::quat* from_rot, f
   }
 }
 
+namespace {
+// A float's bits (the browser build's library has no std::bit_cast).
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+}  // namespace
+
 // Times and weights compare by their bits: the pose is a function of exactly these values.
 bool PoseKey::operator==(const PoseKey& o) const {
-  return state == o.state && std::bit_cast<uint32_t>(time) == std::bit_cast<uint32_t>(o.time) &&
-         source == o.source && from_state == o.from_state &&
-         std::bit_cast<uint32_t>(from_time) == std::bit_cast<uint32_t>(o.from_time) &&
-         std::bit_cast<uint32_t>(weight) == std::bit_cast<uint32_t>(o.weight);
+  return state == o.state && Bits(time) == Bits(o.time) && source == o.source &&
+         from_state == o.from_state && Bits(from_time) == Bits(o.from_time) &&
+         Bits(weight) == Bits(o.weight);
 }
 
 namespace {
@@ -41,12 +49,12 @@ size_t Hash(const PoseKey& k) {
     return h;
   };
   uint64_t h = reinterpret_cast<uintptr_t>(k.state) >> 4;
-  h = mix(h, std::bit_cast<uint32_t>(k.time));
+  h = mix(h, Bits(k.time));
   if (k.source != PoseKey::Source::None) {
     h = mix(h, static_cast<uint64_t>(k.source));
     h = mix(h, reinterpret_cast<uintptr_t>(k.from_state) >> 4);
-    h = mix(h, std::bit_cast<uint32_t>(k.from_time));
-    h = mix(h, std::bit_cast<uint32_t>(k.weight));
+    h = mix(h, Bits(k.from_time));
+    h = mix(h, Bits(k.weight));
   }
   return static_cast<size_t>(h * 0xff51afd7ed558ccdull >> 17);
 }
