@@ -304,7 +304,9 @@ void Animator::WritePose() {
   // named by its key and shared within the animation pass.
   const bool keyed = !fading || from_source_ != anim::PoseKey::Source::None;
   if (keyed && system_ && system_->Poses().InPass()) {
-    const anim::PoseCache::Pose p = system_->Poses().Get(controller_, key);
+    // The fade's source is the snapshot taken as it began, which its key describes.
+    const anim::PoseCache::Pose p =
+        system_->Poses().Get(controller_, key, from_pos_.data(), from_rot_.data());
     std::copy_n(p.pos, n, pos_.begin());
     std::copy_n(p.rot, n, rot_.begin());
   } else {

@@ -91,62 +91,39 @@ void PoseCache::Grow() {
 }
 
 PoseCache::Pose PoseCache::Get(const std::shared_ptr<const Controller>& controller,
-                               const PoseKey& key) {
+                               const PoseKey& key, const glm::vec3* from_pos,
+                               const glm::quat* from_rot) {
   ++requests_;
-  const uint32_t entry = Entry(controller, key);
-  return {pos_.data() + entry, rot_.data() + entry};
-}
-
-uint32_t PoseCache::Entry(const std::shared_ptr<const Controller>& controller, const PoseKey& key) {
   if (slots_.empty()) Grow();
   size_t s = Find(key);
   uint32_t entry = slots_[s].entry;
   if (slots_[s].stamp != stamp_) {
     if (std::find(pinned_.begin(), pinned_.end(), controller) == pinned_.end())
       pinned_.push_back(controller);
-    entry = Insert(controller, key);  // may insert the fade's target pose first
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    s = Find(key);
+    entry = Insert(*controller, key, from_pos, from_rot);
+    if ((used_ + 1) * 2 > slots_.size()) {
+      Grow();
+      s = Find(key);
+    }
     slots_[s] = Slot{key, entry, stamp_};
     ++used_;
   }
-  return entry;
+  return {pos_.data() + entry, rot_.data() + entry};
 }
 
-uint32_t PoseCache::Insert(const std::shared_ptr<const Controller>& controller,
-                           const PoseKey& key) {
+uint32_t PoseCache::Insert(const Controller& c, const PoseKey& key, const glm::vec3* from_pos,
+                           const glm::quat* from_rot) {
   ++samplings_;
-  const Controller& c = *controller;
   const size_t n = c.bones.size();
-  if (key.source == PoseKey::Source::None) {
-    const size_t at = pos_.size();
-    pos_.resize(at + n);
-    rot_.resize(at + n);
-    SamplePose(c, *key.state, key.time, pos_.data() + at, rot_.data() + at);
-    return static_cast<uint32_t>(at);
-  }
-  // A cross-fade: the target pose (likely shown by other members too), then the source.
-  PoseKey target;
-  target.state = key.state;
-  target.time = key.time;
-  const size_t from = Entry(controller, target);
-  scratch_pos_.resize(n);
-  scratch_rot_.resize(n);
-  if (key.source == PoseKey::Source::Sampled) {
-    SamplePose(c, *key.from_state, key.from_time, scratch_pos_.data(), scratch_rot_.data());
-  } else {
-    std::fill(scratch_pos_.begin(), scratch_pos_.end(), glm::vec3(0.0f));
-    std::fill(scratch_rot_.begin(), scratch_rot_.end(), glm::quat(1, 0, 0, 0));
-  }
   const size_t at = pos_.size();
   pos_.resize(at + n);
   rot_.resize(at + n);
-  std::copy_n(pos_.begin() + static_cast<std::ptrdiff_t>(from), n,
-              pos_.begin() + static_cast<std::ptrdiff_t>(at));
-  std::copy_n(rot_.begin() + static_cast<std::ptrdiff_t>(from), n,
-              rot_.begin() + static_cast<std::ptrdiff_t>(at));
-  BlendPose(n, scratch_pos_.data(), scratch_rot_.data(), key.weight, pos_.data() + at,
-            rot_.data() + at);
+  glm::vec3* pos = pos_.data() + at;
+  glm::quat* rot = rot_.data() + at;
+  SamplePose(c, *key.state, key.time, pos, rot);
+  // A cross-fade: members in the same fade share it whole, so its target is sampled here
+  // rather than kept as a pose of its own.
+  if (key.source != PoseKey::Source::None) BlendPose(n, from_pos, from_rot, key.weight, pos, rot);
   return static_cast<uint32_t>(at);
 }
 

@@ -46,14 +46,16 @@ class PoseCache {
   void EndPass();
   bool InPass() const { return in_pass_; }
 
-  // The pose named by `key` for `controller` (whose states the key's point into), sampled on
-  // the first request of the pass. Both arrays hold controller->bones.size() entries and stay
-  // valid until the next request.
+  // The pose named by `key` for `controller` (whose states the key's point into), made on the
+  // first request of the pass. A key with a source comes with that source's pose (`from_*`,
+  // which the key describes: the caller's snapshot of it); other keys need none. The arrays hold
+  // controller->bones.size() entries and the result stays valid until the next request.
   struct Pose {
     const glm::vec3* pos;
     const glm::quat* rot;
   };
-  Pose Get(const std::shared_ptr<const Controller>& controller, const PoseKey& key);
+  Pose Get(const std::shared_ptr<const Controller>& controller, const PoseKey& key,
+           const glm::vec3* from_pos = nullptr, const glm::quat* from_rot = nullptr);
 
   // Poses asked for and poses made (sampled, or cross-faded) since the cache was made, for
   // tests and benchmarks.
@@ -68,15 +70,15 @@ class PoseCache {
   };
   size_t Find(const PoseKey& key) const;  // the slot of key, or the empty slot it would take
   void Grow();
-  uint32_t Entry(const std::shared_ptr<const Controller>& controller, const PoseKey& key);
-  uint32_t Insert(const std::shared_ptr<const Controller>& controller, const PoseKey& key);
+  uint32_t Insert(const Controller& c, const PoseKey& key, const glm::vec3* from_pos,
+                  const glm::quat* from_rot);
 
   std::vector<Slot> slots_;  // open addressing, a power of two in size
   size_t used_ = 0;
   uint32_t stamp_ = 0;
   bool in_pass_ = false;
-  std::vector<glm::vec3> pos_, scratch_pos_;
-  std::vector<glm::quat> rot_, scratch_rot_;
+  std::vector<glm::vec3> pos_;
+  std::vector<glm::quat> rot_;
   // Every controller a pose of this pass was sampled for, kept alive to the pass's end so that
   // no state a key points at can be freed and its address reused within the pass.
   std::vector<std::shared_ptr<const Controller>> pinned_;

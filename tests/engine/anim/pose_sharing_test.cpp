@@ -162,13 +162,13 @@ TEST_F(PoseSharingTest, SharedAndUnsharedMembersShowTheirOwnPoses) {
          if (f == 0) a.SetSpeed(1.0f + 0.25f * static_cast<float>(i));
        },
        10, 4},
-      // Three start walking in the same frame: during the fade, the walk and the fade are
-      // made once for all three.
+      // Three start walking in the same frame: during the fade, the faded pose is made once
+      // for all three.
       {"same cross-fade",
        [](Animator& a, int f, int) {
          if (f == 2) a.SetBool("IsRun", true);
        },
-       5, 3},
+       5, 2},
       // Idle at different times, then walking from the same frame: the same walk, weights and
       // times, faded from different poses.
       {"same cross-fade from different poses",
@@ -176,7 +176,7 @@ TEST_F(PoseSharingTest, SharedAndUnsharedMembersShowTheirOwnPoses) {
          if (f == 0) a.Play("Idle", 0.2f * static_cast<float>(i));
          if (f == 2) a.SetBool("IsRun", true);
        },
-       5, 5},
+       5, 4},
       {"cross-fades begun in different frames",
        [](Animator& a, int f, int i) {
          if (f == 2 + i) a.SetBool("IsRun", true);
@@ -214,7 +214,7 @@ TEST_F(PoseSharingTest, SharedAndUnsharedMembersShowTheirOwnPoses) {
        [](Animator& a, int f, int i) {
          if (f == 8 && i == 2) a.SetTrigger("HitFly");
        },
-       10, 4},
+       10, 3},
   };
   for (const SharingCase& c : cases) {
     SCOPED_TRACE(c.name);
