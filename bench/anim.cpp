@@ -1,6 +1,10 @@
 // Animation costs: 300 humanoids animated per frame (state machine, clip sampling, bone poses and
-// the world matrices a skinned renderer reads back), and 30 dead ragdolls tumbling on a floor.
+// the world matrices a skinned renderer reads back); crowds of skinned humanoids animated and
+// their bone palettes built, all in step (the level's crowds stand idle together) or each at its
+// own time and speed (nothing to share); and 30 dead ragdolls tumbling on a floor.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "bench/alloc_counter.h"
 #include "engine/anim/animator.h"
@@ -8,6 +12,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
+#include "engine/render/humanoid.h"
+#include "engine/render/mesh_renderer.h"
 #if __has_include("engine/physics/physics_world.h")
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/physics/physics_world.h"
@@ -56,6 +62,62 @@ void BM_Animate300Humanoids(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 300);
 }
 BENCHMARK(BM_Animate300Humanoids)->Unit(benchmark::kMicrosecond);
+
+// Args: members, in step (1) or desynchronised (0), walking (1) or idle (0). Counters: ms per
+// frame of the animation phase ("anim_ms") and of building every member's bone palette
+// ("palette_ms"), as the renderer does for each member in view.
+void BM_CrowdAnimation(benchmark::State& state) {
+  engine::Log::SetConsole(false);
+  engine::Engine eng;
+  const int n = static_cast<int>(state.range(0));
+  const bool in_step = state.range(1) != 0, walk = state.range(2) != 0;
+  std::vector<engine::render::SkinnedMeshRenderer*> renderers;
+  for (int i = 0; i < n; ++i) {
+    auto& root = eng.GetScene().CreateObject("NPC_" + std::to_string(i));
+    root.SetPosition({static_cast<float>(i % 20), 0.0f, static_cast<float>(i / 20)});
+    renderers.push_back(engine::render::BuildHumanoid(root, nullptr).renderer);
+    auto& a = root.AddComponent<engine::Animator>();
+    a.ControllerName = "crowd";
+    a.SetBool("IsRun", walk);
+    if (!in_step) {
+      a.SetSpeed(0.8f + 0.4f * static_cast<float>(i) / static_cast<float>(n));
+      a.Play(walk ? "Walk" : "Idle", static_cast<float>(i) * 0.137f);
+    }
+  }
+  const engine::InputFrame none;
+  for (int i = 0; i < 60; ++i) eng.RunFrame(kDt, none);  // past the first cross-fades
+  std::vector<glm::mat4> palette;
+  for (auto* r : renderers) r->BuildPalette(palette);  // as the renderer's first frame does
+  eng.SetFrameTiming(true);
+  eng.GetFrameTiming() = {};
+  double palette_s = 0.0;
+  {
+    AllocCounter count(state);
+    for (auto _ : state) {
+      eng.RunFrame(kDt, none);
+      const auto t0 = std::chrono::steady_clock::now();
+      for (auto* r : renderers) {
+        r->BuildPalette(palette);
+        benchmark::DoNotOptimize(palette.data());
+      }
+      palette_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+  }
+  const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["anim_ms"] = eng.GetFrameTiming().animation * 1000.0 / frames;
+  state.counters["palette_ms"] = palette_s * 1000.0 / frames;
+  state.SetItemsProcessed(state.iterations() * n);
+  engine::Log::SetConsole(true);
+}
+BENCHMARK(BM_CrowdAnimation)
+    ->ArgNames({"members", "in_step", "walk"})
+    ->Args({120, 1, 0})
+    ->Args({300, 1, 0})
+    ->Args({300, 1, 1})
+    ->Args({120, 0, 0})
+    ->Args({300, 0, 0})
+    ->Args({300, 0, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef TS_BENCH_RAGDOLLS
 // n crowd members, each Root / Body (animator, bones) + Root / PM (ragdoll), dead on a floor.

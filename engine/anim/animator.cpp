@@ -46,6 +46,7 @@ void Animator::SetController(std::shared_ptr<const anim::Controller> controller)
   from_pos_.assign(n, glm::vec3(0.0f));
   rot_.assign(n, glm::quat(1, 0, 0, 0));
   from_rot_.assign(n, glm::quat(1, 0, 0, 0));
+  shown_ = Shown::Rest;
   Enter(controller_->default_state, 0.0, 0.0f);
 }
 
@@ -83,6 +84,8 @@ void Animator::Bind() {
     rest_pos_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_position : b->LocalPosition();
     rest_rot_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_rotation : b->LocalRotation();
   }
+  rest_unturned_ = std::all_of(rest_rot_.begin(), rest_rot_.end(),
+                               [](const glm::quat& q) { return q == glm::quat(1, 0, 0, 0); });
 }
 
 const std::vector<Ref<SceneObject>>& Animator::Bones() {
@@ -148,6 +151,14 @@ void Animator::Enter(int state, double time, float fade) {
     from_pos_ = pos_;
     from_rot_ = rot_;
     from_root_velocity_ = root_velocity_;
+    from_source_ = anim::PoseKey::Source::None;
+    if (shown_ == Shown::Rest) {
+      from_source_ = anim::PoseKey::Source::Rest;
+    } else if (shown_ == Shown::Keyed && shown_key_.source == anim::PoseKey::Source::None) {
+      from_source_ = anim::PoseKey::Source::Sampled;
+      from_state_ = shown_key_.state;
+      from_time_ = shown_key_.time;
+    }
   }
   state_ = state;
   time_ = time;
@@ -277,29 +288,43 @@ void Animator::Dispatch(const std::string& event) {
 void Animator::WritePose() {
   const anim::Controller& c = *controller_;
   const anim::State& st = c.states[static_cast<size_t>(state_)];
-  const anim::Clip& clip = *st.clip;
-  const float t = clip.LocalTime(time_);
   const size_t n = c.bones.size();
-  for (size_t i = 0; i < n; ++i) {
-    pos_[i] = glm::vec3(0.0f);
-    rot_[i] = glm::quat(1, 0, 0, 0);
+  anim::PoseKey key;
+  key.state = &st;
+  key.time = st.clip->LocalTime(time_);
+  const bool fading = InTransition();
+  const float w = fading ? fade_elapsed_ / fade_total_ : 1.0f;
+  if (fading) {
+    key.source = from_source_;
+    key.from_state = from_state_;
+    key.from_time = from_time_;
+    key.weight = w;
   }
-  for (size_t k = 0; k < clip.tracks.size(); ++k) {
-    const anim::BoneTrack& tr = clip.tracks[k];
-    const size_t slot = static_cast<size_t>(st.track_slots[k]);
-    if (!tr.rotation.Empty()) rot_[slot] = clip.SampleRotation(tr, t);
-    if (!tr.position.Empty()) pos_[slot] = clip.SamplePosition(tr, t);
+  // A cross-fade from a source without a key is this animator's own; every other pose is
+  // named by its key and shared within the animation pass.
+  const bool keyed = !fading || from_source_ != anim::PoseKey::Source::None;
+  if (keyed && system_ && system_->Poses().InPass()) {
+    // The fade's source is the snapshot taken as it began, which its key describes.
+    const anim::PoseCache::Pose p =
+        system_->Poses().Get(controller_, key, from_pos_.data(), from_rot_.data());
+    std::copy_n(p.pos, n, pos_.begin());
+    std::copy_n(p.rot, n, rot_.begin());
+  } else {
+    anim::SamplePose(c, st, key.time, pos_.data(), rot_.data());
+    if (fading) anim::BlendPose(n, from_pos_.data(), from_rot_.data(), w, pos_.data(), rot_.data());
   }
-  if (InTransition()) {
-    const float w = fade_elapsed_ / fade_total_;
-    for (size_t i = 0; i < n; ++i) {
-      pos_[i] = glm::mix(from_pos_[i], pos_[i], w);
-      rot_[i] = anim::Nlerp(from_rot_[i], rot_[i], w);
-    }
+  shown_ = keyed ? Shown::Keyed : Shown::Private;
+  shown_key_ = key;
+  // Rig bones rest unturned (the humanoid's bind rotations are all identity): their rotation
+  // is the clip's own.
+  if (rest_unturned_) {
+    for (size_t i = 0; i < n; ++i)
+      if (SceneObject* b = bones_[i].Get()) b->SetLocalPose(rest_pos_[i] + pos_[i], rot_[i]);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      if (SceneObject* b = bones_[i].Get())
+        b->SetLocalPose(rest_pos_[i] + pos_[i], rest_rot_[i] * rot_[i]);
   }
-  for (size_t i = 0; i < n; ++i)
-    if (SceneObject* b = bones_[i].Get())
-      b->SetLocalPose(rest_pos_[i] + pos_[i], rest_rot_[i] * rot_[i]);
 }
 
 // --- the system ---
@@ -330,6 +355,7 @@ void AnimationSystem::Remove(anim::AfterAnimation& r) {
 }
 
 void AnimationSystem::Animate(float dt) {
+  poses_.BeginPass();
   for (size_t i = 0; i < animators_.size(); ++i)
     if (Animator* a = animators_[i]) {
       try {
@@ -338,6 +364,7 @@ void AnimationSystem::Animate(float dt) {
         Log::Error("animator failed: " + CurrentErrorText());
       }
     }
+  poses_.EndPass();
   for (size_t i = 0; i < after_.size(); ++i)
     if (anim::AfterAnimation* r = after_[i]) Guarded([&] { r->AfterAnimate(dt); });
   if (!holes_) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/anim/controller.h"
+#include "engine/anim/pose_cache.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 
@@ -90,8 +91,18 @@ class Animator : public Component {
   std::vector<Ref<SceneObject>> bones_;
   std::vector<glm::vec3> rest_pos_;
   std::vector<glm::quat> rest_rot_;
-  std::vector<glm::vec3> pos_, from_pos_;
+  bool rest_unturned_ = false;             // every rest rotation is the identity
+  std::vector<glm::vec3> pos_, from_pos_;  // the pose shown; the cross-fade's source
   std::vector<glm::quat> rot_, from_rot_;
+  // What the pose shown is made of (Private: a cross-fade from a source without a key), and
+  // what the cross-fade's source is made of: the rest pose, a state at its clip time, or None
+  // when it has no key (it was itself a cross-fade).
+  enum class Shown : uint8_t { Rest, Keyed, Private };
+  Shown shown_ = Shown::Rest;
+  anim::PoseKey shown_key_;
+  anim::PoseKey::Source from_source_ = anim::PoseKey::Source::None;
+  const anim::State* from_state_ = nullptr;
+  float from_time_ = 0.0f;
   glm::vec3 root_velocity_{0.0f}, from_root_velocity_{0.0f};
   bool bound_ = false;
   std::vector<std::string> warned_;
@@ -100,13 +111,16 @@ class Animator : public Component {
 };
 
 // Runs every enabled animator in the animation phase, then brings the ragdolls up to date
-// (alive ones follow the fresh pose, dead ones pose the bones after their bodies).
+// (alive ones follow the fresh pose, dead ones pose the bones after their bodies). Within the
+// pass, animators showing the same pose (same state, clip time and cross-fade) share one
+// sampling of it (anim::PoseCache).
 class AnimationSystem : public System {
  public:
   explicit AnimationSystem(Engine& engine);
   void Animate(float dt) override;
 
   anim::AnimLibrary& Library() { return library_; }
+  anim::PoseCache& Poses() { return poses_; }
   size_t AnimatorCount() const { return animators_.size(); }
 
   void Add(Animator& a);
@@ -116,6 +130,7 @@ class AnimationSystem : public System {
 
  private:
   anim::AnimLibrary library_;
+  anim::PoseCache poses_;
   std::vector<Animator*> animators_;
   std::vector<anim::AfterAnimation*> after_;
   bool holes_ = false;

@@ -218,10 +218,7 @@ void SceneObject::MarkPoseDirty() {
 
 void SceneObject::UpdateWorld() const {
   if (!world_dirty_) return;
-  // T * R * S built directly: rotation columns scaled, translation in the last column.
-  const glm::mat3 r = glm::mat3_cast(local_rotation_);
-  glm::mat4 local(glm::vec4(r[0] * local_scale_.x, 0.0f), glm::vec4(r[1] * local_scale_.y, 0.0f),
-                  glm::vec4(r[2] * local_scale_.z, 0.0f), glm::vec4(local_position_, 1.0f));
+  const glm::mat4 local = LocalMatrix();
   if (parent_) {
     parent_->UpdateWorld();
     world_ = parent_->world_ * local;

@@ -63,6 +63,13 @@ class SceneObject : public LiveObject {
   const glm::vec3& LocalScale() const { return local_scale_; }
   void SetLocalScale(const glm::vec3& s);
   void SetLocalPose(const glm::vec3& p, const glm::quat& q);
+  // The local pose as a matrix (translation x rotation x scale); the world matrix is the
+  // parent's world matrix times this one.
+  glm::mat4 LocalMatrix() const {
+    const glm::mat3 r = glm::mat3_cast(local_rotation_);  // columns scaled, translation last
+    return {glm::vec4(r[0] * local_scale_.x, 0.0f), glm::vec4(r[1] * local_scale_.y, 0.0f),
+            glm::vec4(r[2] * local_scale_.z, 0.0f), glm::vec4(local_position_, 1.0f)};
+  }
 
   // World pose.
   glm::vec3 Position() const;

@@ -23,16 +23,61 @@ void SkinnedMeshRenderer::Disabled() {
     RenderLists::Remove(rs->Lists().skinned, this);
 }
 
+namespace {
+// a * b where both are affine (last row 0, 0, 0, 1), as world and local matrices are: the same
+// sums in the same order as the full product, without the terms that are zero, so the result is
+// the one the scene's own world matrices get.
+[[gnu::always_inline]] inline glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 r;
+  r[0] = a[0] * b[0][0] + a[1] * b[0][1] + a[2] * b[0][2];
+  r[1] = a[0] * b[1][0] + a[1] * b[1][1] + a[2] * b[1][2];
+  r[2] = a[0] * b[2][0] + a[1] * b[2][1] + a[2] * b[2][2];
+  r[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return r;
+}
+
+bool IsAffine(const glm::mat4& m) {
+  return m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
+}
+}  // namespace
+
+void SkinnedMeshRenderer::Relink(size_t i) const {
+  Link& l = links_[i];
+  l.bone = bones[i].Get();
+  l.parent = l.bone->Parent();
+  l.index = -1;
+  for (size_t j = 0; j < i; ++j)
+    if (bones[j].Get() == l.parent) l.index = static_cast<int>(j);
+}
+
 void SkinnedMeshRenderer::BuildPalette(std::vector<glm::mat4>& out) const {
-  out.resize(bones.size());
+  const size_t n = bones.size();
+  out.resize(n);
+  links_.resize(n);
   const glm::mat4* root = nullptr;
-  for (size_t i = 0; i < bones.size(); ++i) {
-    if (bones[i] && i < inverse_bind.size()) {
-      out[i] = bones[i]->LocalToWorld() * inverse_bind[i];
-    } else {
+  auto posed = [&](size_t i) { return bones[i] && i < inverse_bind.size(); };
+  // World matrices first, parents before children: an entry of `out` holds its bone's world
+  // matrix until the second loop turns it into the palette entry.
+  for (size_t i = 0; i < n; ++i) {
+    if (!posed(i)) {
       if (!root) root = &Owner().LocalToWorld();
       out[i] = *root;
+      continue;
     }
+    const SceneObject* b = bones[i].Get();
+    const Link& l = links_[i];
+    if (l.bone != b || l.parent != b->Parent() ||
+        (l.index >= 0 && bones[static_cast<size_t>(l.index)].Get() != l.parent))
+      Relink(i);
+    if (l.index >= 0 && posed(static_cast<size_t>(l.index)))
+      out[i] = AffineProduct(out[static_cast<size_t>(l.index)], b->LocalMatrix());
+    else
+      out[i] = b->LocalToWorld();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!posed(i)) continue;
+    const glm::mat4& inv = inverse_bind[i];
+    out[i] = IsAffine(inv) ? AffineProduct(out[i], inv) : out[i] * inv;
   }
 }
 

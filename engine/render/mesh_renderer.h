@@ -56,7 +56,10 @@ class SkinnedMeshRenderer : public MeshRendererBase {
   std::vector<glm::mat4> inverse_bind;
 
   // The skinning palette now: bone world matrix x inverse bind. A destroyed bone follows the
-  // renderer's object in its bind pose. `out` is resized to bones.size().
+  // renderer's object in its bind pose. `out` is resized to bones.size(). The world matrices
+  // are composed in one pass from the bones' local poses, a bone after its parent, without
+  // updating the bone objects' own cached world matrices (they stay right: they are computed
+  // again when read).
   void BuildPalette(std::vector<glm::mat4>& out) const;
   // World-space centre and radius of a sphere holding the skinned body (for culling).
   glm::vec4 BoundingSphere() const;
@@ -65,6 +68,18 @@ class SkinnedMeshRenderer : public MeshRendererBase {
  protected:
   void Enabled() override;
   void Disabled() override;
+
+ private:
+  // Where each bone's parent is: an earlier entry of `bones`, or an object outside the list
+  // (the character's root) read through the scene. Made again when a bone or its parent
+  // changes.
+  struct Link {
+    const SceneObject* bone = nullptr;
+    const SceneObject* parent = nullptr;
+    int index = -1;  // the parent's entry in `bones`, -1: outside the list (or none)
+  };
+  void Relink(size_t i) const;
+  mutable std::vector<Link> links_;
 };
 
 }  // namespace engine::render

@@ -651,6 +651,7 @@ void RenderSystem::Gather(View& v) {
     bool cast = false;
     if (!visible(glm::vec3(sphere), sphere.w, cast)) continue;
     r->BuildPalette(g.palette);
+    ++building_.palettes;
     const auto source = static_cast<uint32_t>(g.scratch.size());
     g.scratch.insert(g.scratch.end(), g.palette.begin(), g.palette.end());
     add_items(*r, *r->GetMesh(), source, static_cast<uint32_t>(g.palette.size()), true, cast);

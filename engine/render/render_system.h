@@ -18,6 +18,7 @@ struct RenderStats {
   int draw_calls = 0;
   int64_t triangles = 0;
   int instances = 0;        // renderers drawn (after culling)
+  int palettes = 0;         // of which skinned: a bone palette built for each, none for the rest
   double cpu_ms = 0.0;      // CPU time of the last frame's drawing (render + present)
   double prepare_ms = 0.0;  // of which gathering, culling, batching and laying out matrices
 };
@@ -48,8 +49,9 @@ class RenderSystem : public System {
   const RenderStats& Stats() const { return stats_; }
   // The CPU side of drawing a frame without GL (the view, culling, bone palettes, batches and
   // their matrices), as Render() does it before its first draw: for headless cost figures.
-  // Returns the renderers it would draw.
+  // Returns the renderers it would draw; Prepared() has its other figures (palettes).
   int Prepare();
+  const RenderStats& Prepared() const { return building_; }
   bool DebugOverlay() const { return debug_overlay_; }
   void SetDebugOverlay(bool on) { debug_overlay_ = on; }
   // Multisampling of the scene image (0 or 1: off). Read when the image is (re)made.

@@ -1,10 +1,15 @@
 // Procedural meshes and the humanoid rig, without GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/assets/humanoid_rig.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
 #include "engine/render/humanoid.h"
 #include "engine/render/procedural.h"
+#include "engine/render/render_system.h"
 #include "tests/support/test_support.h"
 
 using namespace engine;
@@ -129,6 +134,78 @@ TEST_F(HumanoidTest, PaletteFollowsMovedBonesAndReusesExistingOnes) {
   scene().Destroy(*h.bones[rig::LowerLegR]);
   h.renderer->BuildPalette(palette);
   EXPECT_EQ(palette[rig::LowerLegR], root.LocalToWorld());
+}
+
+// The palette composes the bones' world matrices itself, in one pass over their local poses:
+// it must match the scene's own world matrices exactly, whatever the bone list looks like, and
+// leave the bones' world poses right for whoever reads them next (a ragdoll following them).
+TEST_F(HumanoidTest, PaletteMatchesTheScenesWorldMatricesForAnyBoneList) {
+  struct Case {
+    const char* name;
+    std::function<void(Humanoid&, SceneObject& root)> change;
+  } cases[] = {
+      {"posed, the root moved, turned and scaled",
+       [](Humanoid& h, SceneObject& root) {
+         root.SetPose({3, 0.5f, -2}, engine::EulerToQuat({0, 40, 0}));
+         root.SetLocalScale({1.2f, 1.2f, 1.2f});
+         h.bones[rig::Spine]->SetLocalEulerAngles({15, 10, 0});
+         h.bones[rig::UpperArmL]->SetLocalEulerAngles({0, 0, -70});
+         h.bones[rig::LowerArmL]->SetLocalEulerAngles({-30, 0, 0});
+         h.bones[rig::Head]->SetLocalScale({1.5f, 1.5f, 1.5f});
+       }},
+      {"children listed before their parents",
+       [](Humanoid& h, SceneObject&) {
+         std::reverse(h.renderer->bones.begin(), h.renderer->bones.end());
+         std::reverse(h.renderer->inverse_bind.begin(), h.renderer->inverse_bind.end());
+       }},
+      {"a bone moved under another parent after a palette was built",
+       [](Humanoid& h, SceneObject&) {
+         h.bones[rig::Head]->SetParent(h.bones[rig::UpperArmR], false);
+       }},
+      {"a bone replaced in the list by an object outside the character",
+       [](Humanoid& h, SceneObject&) {
+         SceneObject& prop = h.renderer->GetScene().CreateObject("Prop");
+         prop.SetPosition({0, 4, 1});
+         h.renderer->bones[rig::Chest] = engine::Ref<SceneObject>(&prop);
+       }},
+      {"fewer inverse bind matrices than bones",
+       [](Humanoid& h, SceneObject&) { h.renderer->inverse_bind.resize(rig::Chest); }},
+  };
+  for (const Case& c : cases) {
+    SceneObject& root = Make("Npc");
+    Humanoid h = BuildHumanoid(root, nullptr);
+    std::vector<glm::mat4> palette;
+    h.bones[rig::UpperLegL]->SetLocalEulerAngles({-35, 0, 0});
+    h.renderer->BuildPalette(palette);
+    c.change(h, root);
+    h.renderer->BuildPalette(palette);
+    const SkinnedMeshRenderer& r = *h.renderer;
+    ASSERT_EQ(palette.size(), r.bones.size()) << c.name;
+    for (size_t i = 0; i < r.bones.size(); ++i) {
+      const glm::mat4 want = i < r.inverse_bind.size()
+                                 ? r.bones[i]->LocalToWorld() * r.inverse_bind[i]
+                                 : root.LocalToWorld();
+      EXPECT_EQ(palette[i], want) << c.name << ": entry " << i << " (" << r.bones[i]->Name() << ")";
+    }
+    scene().Destroy(root);
+  }
+}
+
+// Members neither in view nor casting a shadow into it cost no palette.
+TEST_F(HumanoidTest, MembersOutOfViewBuildNoPalette) {
+  SceneObject& cam = Make("Main Camera");
+  cam.AddComponent<Camera>();
+  cam.SetPosition({0, 6, -8});
+  cam.FaceTowards({0, 0, 6});
+  const glm::vec3 spots[] = {{0, 0, 4}, {1, 0, 6}, {0, 0, -400}, {300, 0, 6}};
+  for (const glm::vec3& p : spots) {
+    SceneObject& npc = Make("Npc");
+    npc.SetPosition(p);
+    BuildHumanoid(npc, nullptr);
+  }
+  RenderSystem& rs = RenderSystem::Of(eng);
+  EXPECT_EQ(rs.Prepare(), 2);
+  EXPECT_EQ(rs.Prepared().palettes, 2);
 }
 
 }  // namespace
