@@ -1,10 +1,10 @@
-// The whole frame of the heaviest shipped level (LEVEL3) at its busiest: every crowd awake and
-// running its animation, thirty members knocked and flying as ragdolls. Headless, plus the
-// render's CPU preparation (culling, bone palettes, batches, matrices; RenderSystem::Prepare),
-// GL excluded. One iteration is one frame of 1/60 s. Counters: ms per frame of each phase
-// (input, ui, physics, game code, tweens, animation, render preparation), the whole frame, and
-// heap allocations per frame ("allocs/iter", after a warm-up of 120 frames). The console prints
-// counters with SI prefixes ("input_ms=108u" is 108e-6 ms, a tenth of a microsecond), so the
+// The whole frame of the heaviest shipped level (the one with the most crowd members) at its
+// busiest: every crowd awake and running its animation, thirty members knocked and flying as
+// ragdolls. Headless, plus the render's CPU preparation (culling, bone palettes, batches, matrices;
+// RenderSystem::Prepare), GL excluded. One iteration is one frame of 1/60 s. Counters: ms per frame
+// of each phase (input, ui, physics, game code, tweens, animation, render preparation), the whole
+// frame, and heap allocations per frame ("allocs/iter", after a warm-up of 120 frames). The console
+// prints counters with SI prefixes ("input_ms=108u" is 108e-6 ms, a tenth of a microsecond), so the
 // row's label repeats the phases in plain microseconds per frame.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "actors/actor.h"
@@ -31,11 +32,35 @@ namespace {
 
 constexpr double kDt = 1.0 / 60.0;
 
-// LEVEL3 placed, every crowd awake, the thirty members nearest the runner knocked and, six
-// frames later, collapsed into ragdolls. Returns the thirty.
+// The shipped level with the most crowd members, found by placing each in an engine of its own.
+const std::string& HeaviestLevel() {
+  static const std::string name = [] {
+    Engine probe;
+    auto& lib = TemplateLibrary::Of(probe);
+    std::string best;
+    size_t most = 0;
+    for (int n = 1;; ++n) {
+      const std::string level = "LEVEL" + std::to_string(n);
+      const Template* t = lib.Find(level);
+      if (!t) break;
+      std::vector<Actor_Npc_Ragdoll*> members;
+      SceneObject* placed = lib.Instantiate(*t);
+      placed->GetComponentsInChildren(members);
+      if (members.size() > most) most = members.size(), best = level;
+      probe.GetScene().Destroy(*placed);
+      probe.RunFrame(kDt, {});
+    }
+    return best;
+  }();
+  return name;
+}
+
+// The heaviest level placed, every crowd awake, the thirty members nearest the runner knocked
+// and, six frames later, collapsed into ragdolls. Returns the thirty.
 std::vector<Actor_Npc_Ragdoll*> KnockThirty(Engine& eng, benchmark::State& state) {
   auto& lib = TemplateLibrary::Of(eng);
-  SceneObject* level = lib.Instantiate(*lib.Find("LEVEL3"));
+  state.SetLabel(HeaviestLevel());
+  SceneObject* level = lib.Instantiate(*lib.Find(HeaviestLevel()));
   SceneObject* runner = level->Find("Runner");
   runner->AddComponent<Actor>().InitType = NpcType::Red;
   for (int i = 0; i < 3; ++i) eng.RunFrame(kDt, {});
@@ -58,6 +83,7 @@ std::vector<Actor_Npc_Ragdoll*> KnockThirty(Engine& eng, benchmark::State& state
 
 void BM_BusiestFrame(benchmark::State& state) {
   Log::SetConsole(false);
+  HeaviestLevel();  // before this engine: the survey's engine is the current one while it lives
   Engine eng;
   const std::vector<Actor_Npc_Ragdoll*> members = KnockThirty(eng, state);
   auto& render = render::RenderSystem::Of(eng);
@@ -94,15 +120,22 @@ void BM_BusiestFrame(benchmark::State& state) {
   char label[200];
   std::snprintf(
       label, sizeof label,
-      "us/frame: input %.2f ui %.2f physics %.1f game %.2f tweens %.2f anim %.1f "
+      "%s, us/frame: input %.2f ui %.2f physics %.1f game %.2f tweens %.2f anim %.1f "
       "prep %.1f frame %.1f",
-      t.input * us, t.ui * us, t.physics * us, t.game * us, t.tweens * us, t.animation * us,
-      prepare_s * us,
+      HeaviestLevel().c_str(), t.input * us, t.ui * us, t.physics * us, t.game * us, t.tweens * us,
+      t.animation * us, prepare_s * us,
       (t.input + t.ui + t.physics + t.game + t.tweens + t.animation + t.render + prepare_s) * us);
   state.SetLabel(label);
   int awake = 0;
   for (Actor_Npc_Ragdoll* m : members) awake += m->Status == NPCStatus::Died ? 1 : 0;
   state.counters["ragdolls"] = awake;
+  // Standing members whose own body is still simulating (not asleep) at the end.
+  std::vector<Actor_Npc_Ragdoll*> all;
+  eng.GetScene().FindAllActive(all);
+  int standing_awake = 0;
+  for (Actor_Npc_Ragdoll* m : all)
+    if (m->Status != NPCStatus::Died && m->Body() && !m->Body()->IsSleeping()) ++standing_awake;
+  state.counters["standing_awake"] = standing_awake;
 }
 BENCHMARK(BM_BusiestFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
@@ -112,6 +145,7 @@ BENCHMARK(BM_BusiestFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 // still simulating (awake), on average over the frames.
 void BM_ThirtyFreshRagdolls(benchmark::State& state) {
   Log::SetConsole(false);
+  HeaviestLevel();
   std::unique_ptr<Engine> eng;
   std::vector<Actor_Npc_Ragdoll*> members;
   Engine::FrameTiming sum{};

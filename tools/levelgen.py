@@ -268,8 +268,11 @@ def build_crowd(n, index, desc):
         points.append({"name": f"VariationsPos_{i}", "position": [r2(x), 1.0, r2(z)]})
     last = (len(rows) - 1) * ROW_STEP + 0.7
     start = -WAKE_AHEAD
+    # The waking box wants the runner only: on its own layer, which the crowd layer ignores, it
+    # is not tested against the members standing inside it every step.
     return {
         "name": f"Crowd_{index}",
+        "layer": 12,
         "position": [0, 0, desc["z"]],
         "components": {
             "NPCGroupTrigger": {"VariationsPos": [p["name"] for p in points], "DeffuseCount": desc["deffuse"],
