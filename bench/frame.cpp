@@ -136,6 +136,13 @@ void BM_BusiestFrame(benchmark::State& state) {
   for (Actor_Npc_Ragdoll* m : all)
     if (m->Status != NPCStatus::Died && m->Body() && !m->Body()->IsSleeping()) ++standing_awake;
   state.counters["standing_awake"] = standing_awake;
+  int simulating = 0;
+  for (Actor_Npc_Ragdoll* m : members) {
+    bool any = false;
+    for (const auto& b : m->_NPC_PM->Bodies()) any = any || (b && !b->IsSleeping());
+    simulating += any ? 1 : 0;
+  }
+  state.counters["simulating"] = simulating;  // ragdolls with a body still awake at the end
 }
 BENCHMARK(BM_BusiestFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
