@@ -47,7 +47,8 @@ struct Result {
   double median_ms = 0.0;
   long entries = 0;
   int awake = 0;
-  int fallen = -1;  // -1: not reported
+  int fallen = -1;        // -1: not reported
+  double checksum = 0.0;  // of the members' final positions, as the bare program sums them
   long steady_allocs = 0;
 };
 
@@ -141,7 +142,9 @@ Result RunEngine(int n, bool freeze, int steps) {
   r.fallen = 0;
   for (RigidBody* b : crowd) {
     r.awake += b->IsSleeping() ? 0 : 1;
-    r.fallen += b->Owner().Position().y < 0.0f ? 1 : 0;
+    const glm::vec3 p = b->Owner().Position();
+    r.fallen += p.y < 0.0f ? 1 : 0;
+    r.checksum += static_cast<double>(p.x) + 3.0 * p.y + 7.0 * p.z;
   }
   return r;
 }
@@ -203,8 +206,9 @@ void BM_Crowd(benchmark::State& state) {
     awake.push_back(e.awake);
     fallen.push_back(e.fallen);
     allocs = std::max(allocs, static_cast<double>(e.steady_allocs));
-    std::fprintf(stderr, "n=%d freeze=%d engine median_ms=%.4f entries=%ld awake=%d fallen=%d", n,
-                 freeze ? 1 : 0, e.median_ms, e.entries, e.awake, e.fallen);
+    std::fprintf(
+        stderr, "n=%d freeze=%d engine median_ms=%.4f entries=%ld awake=%d fallen=%d checksum=%.3f",
+        n, freeze ? 1 : 0, e.median_ms, e.entries, e.awake, e.fallen, e.checksum);
     if (have_b) {
       bare.push_back(b.median_ms);
       ratio.push_back(e.median_ms / b.median_ms);

@@ -15,6 +15,26 @@ namespace engine {
 
 class PhysicsWorld;
 
+// Bullet's dynamics world with two of its passes over every body made to skip the bodies that
+// cannot change; the simulation is the same, step for step (only work nothing reads is left
+// out):
+// - Bullet damps and integrates every body ahead of the contact pass, the sleeping ones too.
+//   A sleeper at rest keeps its pose, and its predicted pose is read by nothing before it wakes
+//   (a sleeper's bounds are not refreshed, unless every bound is, and then Bullet's pass runs;
+//   the step that wakes it integrates it afresh), so it is left as it is. A sleeper that was
+//   given a velocity without waking is damped and predicted as Bullet would.
+// - Predictive contacts serve bodies with continuous collision; Bullet integrates every awake
+//   body to look for them and drops the poses when none uses it. With none, only the hit
+//   fractions are reset, as its pass does.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar step) override;
+  void createPredictiveContacts(btScalar step) override;
+};
+
 struct PhysObject {
   enum Kind { kBody, kStatic, kTrigger };
   uint32_t id = 0;
@@ -34,7 +54,8 @@ struct PhysObject {
   bool compound = false;
   bool awake = true;  // was awake after the last step (its last move still gets written)
   bool in_bullet = false;
-  bool dirty = false;  // kBody: shape to rebuild at the next flush
+  bool dynamic = false;  // a body that is not kinematic (kept with the body's settings)
+  bool dirty = false;    // kBody: shape to rebuild at the next flush
   // A collider without a body (static or trigger): it sleeps, and two of them never meet.
   bool fixed = false;
   bool woken = false;  // fixed, moved by game code: awake for the coming step

@@ -1,6 +1,7 @@
 // The physics world over Bullet. Sections (search for "// --- name ---"):
 //   layers      LayerTable: which layers meet, read from physics_layers.json
-//   the world   broadphase filter, pose helpers, Impl (the Bullet objects), gravity, filters
+//   the world   broadphase filter, pose helpers, the dynamics world (passes that skip
+//               sleepers), Impl (the Bullet objects), gravity, filters
 //   membership  Queue / Flush / Join* / Remove* / Rebuild: bodies, colliders and joints
 //               joining and leaving, body shapes built from their colliders
 //   stepping    SyncToBullet (moved objects into Bullet), WriteBack (poses out)
@@ -161,12 +162,41 @@ bool IsMesh(const Collider& c) {
 
 }  // namespace
 
+// --- the dynamics world ---
+
+void DynamicsWorld::predictUnconstraintMotion(btScalar step) {
+  // With every bound refreshed each step, a sleeper's predicted pose would be read: Bullet's own.
+  if (getForceUpdateAllAabbs()) {
+    btDiscreteDynamicsWorld::predictUnconstraintMotion(step);
+    return;
+  }
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    if (b->isStaticOrKinematicObject()) continue;
+    if (!b->isActive() && b->getLinearVelocity().isZero() && b->getAngularVelocity().isZero())
+      continue;
+    b->applyDamping(step);
+    b->predictIntegratedTransform(step, b->getInterpolationWorldTransform());
+  }
+}
+
+void DynamicsWorld::createPredictiveContacts(btScalar step) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.0f) {
+      btDiscreteDynamicsWorld::createPredictiveContacts(step);
+      return;
+    }
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+}
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   std::vector<Ref<RigidBody>> pending_bodies;
   std::vector<Ref<Collider>> pending_colliders;
@@ -278,6 +308,10 @@ void PhysicsWorld::Queue(Joint& j) {
 }
 
 void PhysicsWorld::Flush() {
+  Flush(false);
+}
+
+void PhysicsWorld::Flush(bool before_step) {
   // Bodies first, so that colliders and joints find them; each list in the order of enabling.
   auto& im = *impl_;
   if (!im.pending_bodies.empty()) {
@@ -304,7 +338,7 @@ void PhysicsWorld::Flush() {
     for (auto& r : list)
       if (Joint* j = r.Get(); j && j->pending_) JoinJoint(*j);
   }
-  SyncToBullet();
+  SyncToBullet(before_step);
 }
 
 void PhysicsWorld::JoinBody(RigidBody& b) {
@@ -568,42 +602,52 @@ void PhysicsWorld::Rebuild(Collider& c) {
 
 // --- stepping ---
 
-void PhysicsWorld::SyncToBullet() {
+void PhysicsWorld::SyncToBullet(bool before_step) {
   if (holes_) {
     std::erase(objects_, nullptr);
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot = i;
     holes_ = false;
   }
-  auto& w = impl_->world;
+  // One pass: each object's sync touches only that object, so its velocities before the step
+  // are taken as soon as it is synced.
   for (PhysObject* o : objects_) {
-    SceneObject& so = *o->object;
-    if (so.Layer() != o->layer) Refilter(*o);
-    if (so.PoseVersion() == o->pose_version) continue;
-    o->pose_version = so.PoseVersion();
-    if (o->kind == PhysObject::kBody) {
-      btRigidBody* rb = o->Rb();
-      const btTransform t = PoseOf(so);
-      if (o->body->IsKinematic()) Sweep(*o, rb->getWorldTransform(), t);
-      rb->setWorldTransform(t);
-      if (!o->body->IsKinematic()) {  // game code moved a dynamic body: teleport it
-        rb->setInterpolationWorldTransform(t);
-        rb->activate(true);
-        o->awake = true;
-      }
-      w.updateSingleAabb(rb);
-    } else {
-      const btTransform t = ColliderPose(*o->colliders[0]);
-      Sweep(*o, o->co->getWorldTransform(), t);
-      o->co->setWorldTransform(t);
-      w.updateSingleAabb(o->co.get());
-      Wake(*o);
+    Sync(*o);
+    if (before_step && o->kind == PhysObject::kBody) {
+      o->pre_velocity = o->Rb()->getLinearVelocity();
+      o->pre_spin = o->Rb()->getAngularVelocity();
     }
+  }
+}
+
+void PhysicsWorld::Sync(PhysObject& o) {
+  SceneObject& so = *o.object;
+  if (so.Layer() != o.layer) Refilter(o);
+  if (so.PoseVersion() == o.pose_version) return;
+  o.pose_version = so.PoseVersion();
+  auto& w = impl_->world;
+  if (o.kind == PhysObject::kBody) {
+    btRigidBody* rb = o.Rb();
+    const btTransform t = PoseOf(so);
+    if (!o.dynamic) Sweep(o, rb->getWorldTransform(), t);
+    rb->setWorldTransform(t);
+    if (o.dynamic) {  // game code moved a dynamic body: teleport it
+      rb->setInterpolationWorldTransform(t);
+      rb->activate(true);
+      o.awake = true;
+    }
+    w.updateSingleAabb(rb);
+  } else {
+    const btTransform t = ColliderPose(*o.colliders[0]);
+    Sweep(o, o.co->getWorldTransform(), t);
+    o.co->setWorldTransform(t);
+    w.updateSingleAabb(o.co.get());
+    Wake(o);
   }
 }
 
 void PhysicsWorld::WriteBack() {
   for (PhysObject* o : objects_) {
-    if (!o || o->kind != PhysObject::kBody || o->body->IsKinematic()) continue;
+    if (!o || !o->dynamic) continue;
     const btRigidBody* rb = o->Rb();
     const bool active = rb->isActive();
     if (!active && !o->awake) continue;
@@ -920,12 +964,7 @@ void PhysicsWorld::Dispatch() {
 void PhysicsWorld::FixedStep(float step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point t0 = timing_on_ ? Clock::now() : Clock::time_point{};
-  Flush();
-  for (PhysObject* o : objects_)
-    if (o->kind == PhysObject::kBody) {
-      o->pre_velocity = o->Rb()->getLinearVelocity();
-      o->pre_spin = o->Rb()->getAngularVelocity();
-    }
+  Flush(true);
   const Clock::time_point t1 = timing_on_ ? Clock::now() : Clock::time_point{};
   impl_->world.stepSimulation(step, 0, step);  // exactly one step: forces last one step
   for (PhysObject* o : impl_->woken) {
