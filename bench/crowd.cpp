@@ -14,7 +14,9 @@
 // CROWD_FREEZE), the two going first in turn. Counters: the medians over the pairs of each
 // side's median ms per step, of the pair ratios (engine / bare), and the entry, awake and fallen
 // counts (fallen: members whose centre ended below the floor's top); the bare program prints no
-// fallen count. CROWD_STEPS sets the steps per run (3000), CROWD_PAIRS the pairs a case (5).
+// fallen count. Each pair's line on stderr also gives the engine's checksum of the members' final
+// positions (x + 3y + 7z summed, as the bare program sums them): a change that must not alter the
+// simulation keeps it. CROWD_STEPS sets the steps per run (3000), CROWD_PAIRS the pairs a case (5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -2,8 +2,10 @@
 // Inside the physics module only: one Bullet collision object and what it stands for.
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,8 +46,9 @@ struct PhysObject {
   RigidBody* body = nullptr;              // kBody
   std::vector<Collider*> colliders;       // kBody: the solid colliders, by child index; else one
   std::unique_ptr<btCollisionObject> co;  // a btRigidBody for kBody
-  std::unique_ptr<btCollisionShape> shape;
-  std::vector<std::unique_ptr<btCollisionShape>> children;  // of a compound shape
+  // Shapes are shared between objects whose colliders make the same one (see ShapeCache).
+  std::shared_ptr<btCollisionShape> shape;
+  std::vector<std::shared_ptr<btCollisionShape>> children;  // of a compound shape
   uint64_t pose_version = ~uint64_t{0};
   btVector3 pre_velocity{0, 0, 0};  // kBody: velocities before the step
   btVector3 pre_spin{0, 0, 0};
@@ -69,6 +72,21 @@ struct PhysObject {
       return colliders[0];
     return colliders[static_cast<size_t>(index)];
   }
+};
+
+// One Bullet shape for every collider that makes the same box, sphere or capsule (a crowd of
+// members shares one capsule, as they share one mesh): less memory, and the contact tests read
+// one shape that stays in the cache. Other shapes are not shared. Bullet shapes of these kinds
+// are not changed once made, so sharing them changes no result.
+class ShapeCache {
+ public:
+  std::shared_ptr<btCollisionShape> Share(std::unique_ptr<btCollisionShape> made);
+  size_t Size() const { return shapes_.size(); }  // kept entries, some maybe expired
+
+ private:
+  using Key = std::array<float, 9>;  // kind, axis, dimensions, margin, scaling
+  std::map<Key, std::weak_ptr<btCollisionShape>> shapes_;
+  size_t sweep_at_ = 64;  // drop expired entries when the map reaches this size
 };
 
 inline btVector3 ToBt(const glm::vec3& v) {

@@ -162,6 +162,38 @@ bool IsMesh(const Collider& c) {
 
 }  // namespace
 
+// --- shared shapes ---
+
+std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionShape> made) {
+  const int kind = made->getShapeType();
+  if (kind != BOX_SHAPE_PROXYTYPE && kind != SPHERE_SHAPE_PROXYTYPE &&
+      kind != CAPSULE_SHAPE_PROXYTYPE)
+    return std::shared_ptr<btCollisionShape>(std::move(made));
+  const auto& convex = static_cast<const btConvexInternalShape&>(*made);
+  const btVector3 dims = convex.getImplicitShapeDimensions();
+  const btVector3 scaling = convex.getLocalScaling();
+  const int axis =
+      kind == CAPSULE_SHAPE_PROXYTYPE ? static_cast<const btCapsuleShape&>(*made).getUpAxis() : 0;
+  const Key key{static_cast<float>(kind),
+                static_cast<float>(axis),
+                dims.x(),
+                dims.y(),
+                dims.z(),
+                convex.getMargin(),
+                scaling.x(),
+                scaling.y(),
+                scaling.z()};
+  auto& slot = shapes_[key];
+  if (auto shared = slot.lock()) return shared;
+  std::shared_ptr<btCollisionShape> shared(std::move(made));
+  slot = shared;
+  if (shapes_.size() >= sweep_at_) {
+    std::erase_if(shapes_, [](const auto& e) { return e.second.expired(); });
+    sweep_at_ = 2 * shapes_.size() + 64;
+  }
+  return shared;
+}
+
 // --- the dynamics world ---
 
 void DynamicsWorld::predictUnconstraintMotion(btScalar step) {
@@ -197,6 +229,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  ShapeCache shapes;
   PairFilter filter;
   std::vector<Ref<RigidBody>> pending_bodies;
   std::vector<Ref<Collider>> pending_colliders;
@@ -402,14 +435,14 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   if (o.colliders.empty()) {
     o.shape = std::make_unique<btSphereShape>(0.05f);  // mass carrier only; it touches nothing
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
-    o.shape = o.colliders[0]->MakeShape(scale);
+    o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
     o.colliders[0]->child_ = -1;
   } else {
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(o.colliders.size()));
     for (size_t i = 0; i < o.colliders.size(); ++i) {
       Collider* c = o.colliders[i];
       c->child_ = static_cast<int>(i);
-      o.children.push_back(c->MakeShape(scale));
+      o.children.push_back(impl_->shapes.Share(c->MakeShape(scale)));
       btTransform local(btQuaternion::getIdentity(), ToBt(c->Center() * scale));
       compound->addChildShape(local, o.children.back().get());
     }
@@ -452,7 +485,7 @@ void PhysicsWorld::JoinCollider(Collider& c) {
   o->world = this;
   o->object = &c.Owner();
   o->colliders.push_back(&c);
-  o->shape = c.MakeShape(glm::abs(c.Owner().LossyScale()));
+  o->shape = impl_->shapes.Share(c.MakeShape(glm::abs(c.Owner().LossyScale())));
   o->co = std::make_unique<btCollisionObject>();
   btCollisionObject* co = o->co.get();
   co->setCollisionShape(o->shape.get());
