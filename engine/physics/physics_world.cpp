@@ -170,7 +170,8 @@ std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionS
       kind != CAPSULE_SHAPE_PROXYTYPE)
     return std::shared_ptr<btCollisionShape>(std::move(made));
   const auto& convex = static_cast<const btConvexInternalShape&>(*made);
-  const btVector3 dims = convex.getImplicitShapeDimensions();
+  btVector3 dims = convex.getImplicitShapeDimensions();
+  if (kind == SPHERE_SHAPE_PROXYTYPE) dims.setValue(dims.x(), 0, 0);  // Bullet sets only x
   const btVector3 scaling = convex.getLocalScaling();
   const int axis =
       kind == CAPSULE_SHAPE_PROXYTYPE ? static_cast<const btCapsuleShape&>(*made).getUpAxis() : 0;

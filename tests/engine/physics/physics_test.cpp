@@ -603,9 +603,12 @@ TEST_F(PhysicsTest, IdenticalCollidersShareAShapeAndAChangeTouchesOnlyItsOwn) {
   RigidBody* b = capsule("B", 0.3f, 1, 1);
   RigidBody* others[] = {capsule("Wider", 0.4f, 1, 1), capsule("Lying", 0.3f, 0, 1),
                          capsule("Scaled", 0.3f, 1, 2)};
+  RigidBody* s1 = Ball("S1", {5, 0, 0}, 0.5f, false).GetComponent<RigidBody>();
+  RigidBody* s2 = Ball("S2", {8, 0, 0}, 0.5f, false).GetComponent<RigidBody>();
   world().Flush();
   auto shape = [](RigidBody* r) { return r->Native()->getCollisionShape(); };
   EXPECT_EQ(shape(a), shape(b));
+  EXPECT_EQ(shape(s1), shape(s2));
   for (RigidBody* o : others) EXPECT_NE(shape(a), shape(o)) << o->Owner().Name();
   b->Owner().GetComponent<CapsuleCollider>()->SetRadius(0.5f);
   world().Flush();
