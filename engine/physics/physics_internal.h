@@ -62,6 +62,9 @@ struct PhysObject {
   // A collider without a body (static or trigger): it sleeps, and two of them never meet.
   bool fixed = false;
   bool woken = false;  // fixed, moved by game code: awake for the coming step
+  // The scene's ComponentsMade() when no component of the object handled Collided (0: not
+  // known). A component's handler only ever goes away, so this holds until one is added.
+  uint64_t silent_at = 0;
 
   btRigidBody* Rb() const { return static_cast<btRigidBody*>(co.get()); }
   bool Kinematic() const { return kind != kBody || body->IsKinematic(); }

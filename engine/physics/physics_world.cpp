@@ -837,6 +837,14 @@ void PhysicsWorld::FindPairs() {
   // The scan keeps a small record per touching pair (its key, where it was found); the
   // contact's details are worked out only for the pairs that enter in this step.
   touches_.clear();
+  // Whether the object may hear Collided; a silent one stays silent until a component is added.
+  const uint64_t made = engine_.GetScene().ComponentsMade();
+  auto hears = [made](PhysObject& o) {
+    if (o.silent_at == made) return false;
+    if (HearsCollisions(*o.object)) return true;
+    o.silent_at = made;
+    return false;
+  };
   auto& d = impl_->dispatcher;
   const int n = d.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -849,7 +857,7 @@ void PhysicsWorld::FindPairs() {
     const bool trigger = o0->kind == PhysObject::kTrigger || o1->kind == PhysObject::kTrigger;
     // A solid pair that no component of either side would hear is not followed (a crowd
     // standing on a floor): it enters when a handler appears.
-    if (!trigger && !HearsCollisions(*o0->object) && !HearsCollisions(*o1->object)) continue;
+    if (!trigger && !hears(*o0) && !hears(*o1)) continue;
     // Triggers count only real overlap; solid pairs count while Bullet keeps a contact.
     int best = -1;
     float depth = 0.0f;
