@@ -838,17 +838,23 @@ void PhysicsWorld::FindPairs() {
   // contact's details are worked out only for the pairs that enter in this step.
   touches_.clear();
   // Whether the object may hear Collided; a silent one stays silent until a component is added.
+  // The mark is also kept in the Bullet object's second user index, which the scan reads
+  // anyway, so a pair of two silent objects is passed over without reaching either object.
   const uint64_t made = engine_.GetScene().ComponentsMade();
-  auto hears = [made](PhysObject& o) {
+  const int mark = static_cast<int>(made & 0x7fffffffu);  // never Bullet's default, -1
+  auto hears = [made, mark](PhysObject& o) {
     if (o.silent_at == made) return false;
     if (HearsCollisions(*o.object)) return true;
     o.silent_at = made;
+    o.co->setUserIndex2(mark);
     return false;
   };
   auto& d = impl_->dispatcher;
   const int n = d.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    if (m->getBody0()->getUserIndex2() == mark && m->getBody1()->getUserIndex2() == mark)
+      continue;  // two silent objects (never a trigger: triggers are not marked)
     const int points = m->getNumContacts();
     if (points == 0) continue;
     auto* o0 = static_cast<PhysObject*>(m->getBody0()->getUserPointer());
