@@ -63,7 +63,8 @@ struct PhysObject {
   bool fixed = false;
   bool woken = false;  // fixed, moved by game code: awake for the coming step
   // The scene's ComponentsMade() when no component of the object handled Collided (0: not
-  // known). A component's handler only ever goes away, so this holds until one is added.
+  // known). A component's handler only ever goes away, so this holds until one is added. The
+  // contact scan keeps the same mark in the Bullet object's user index 2 (the module's own).
   uint64_t silent_at = 0;
 
   btRigidBody* Rb() const { return static_cast<btRigidBody*>(co.get()); }
