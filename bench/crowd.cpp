@@ -12,7 +12,8 @@
 // Each iteration is one pair of runs: the engine's (in this process) and, when the environment
 // names the bare-Bullet program in CROWD_REFERENCE, the reference's (a child process, given
 // CROWD_FREEZE), the two going first in turn. Counters: the medians over the pairs of each
-// side's median ms per step, of the pair ratios (engine / bare), and the entry, awake and fallen
+// side's median ms per step, of the pair ratios (engine / bare; mean_ratio: the same of each
+// run's mean step, which weighs the heavy steps too), and the entry, awake and fallen
 // counts (fallen: members whose centre ended below the floor's top); the bare program prints no
 // fallen count. Each pair's line on stderr also gives the engine's checksum of the members' final
 // positions (x + 3y + 7z summed, as the bare program sums them): a change that must not alter the
@@ -47,6 +48,7 @@ constexpr int kCrowdLayer = 15;  // the members' layer in this workload
 
 struct Result {
   double median_ms = 0.0;
+  double mean_ms = 0.0;
   long entries = 0;
   int awake = 0;
   int fallen = -1;        // -1: not reported
@@ -138,6 +140,8 @@ Result RunEngine(int n, bool freeze, int steps) {
   }
   Result r;
   r.steady_allocs = bench::g_allocs.load() - before;
+  for (double m : ms) r.mean_ms += m;
+  r.mean_ms /= static_cast<double>(ms.size());
   std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
   r.median_ms = ms[ms.size() / 2];
   r.entries = knock.entries;
@@ -161,16 +165,18 @@ bool RunReference(const std::string& path, int n, bool freeze, int steps, Result
   char line[512] = {};
   bool ok = false;
   while (std::fgets(line, sizeof line, p)) {
-    double median = 0;
+    double median = 0, mean = 0;
     long entries = 0;
     int awake = 0;
     const char* m = std::strstr(line, "median_ms=");
     const char* e = std::strstr(line, "entries=");
     const char* w = std::strstr(line, "awake_end=");
+    const char* a = std::strstr(line, "ms_per_frame=");
     if (m && e && w && std::sscanf(m, "median_ms=%lf", &median) == 1 &&
         std::sscanf(e, "entries=%ld", &entries) == 1 &&
         std::sscanf(w, "awake_end=%d", &awake) == 1) {
       r.median_ms = median;
+      r.mean_ms = a && std::sscanf(a, "ms_per_frame=%lf", &mean) == 1 ? mean : 0.0;
       r.entries = entries;
       r.awake = awake;
       ok = true;
@@ -192,7 +198,8 @@ void BM_Crowd(benchmark::State& state) {
   const bool freeze = state.range(1) != 0;
   const int steps = Steps();
   const char* ref = std::getenv("CROWD_REFERENCE");
-  std::vector<double> ours, bare, ratio, entries, awake, fallen, bare_entries, bare_awake;
+  std::vector<double> ours, bare, ratio, mean_ratio, entries, awake, fallen, bare_entries,
+      bare_awake;
   double allocs = 0;
   bool first_ours = true;
   for (auto _ : state) {
@@ -214,10 +221,13 @@ void BM_Crowd(benchmark::State& state) {
     if (have_b) {
       bare.push_back(b.median_ms);
       ratio.push_back(e.median_ms / b.median_ms);
+      if (b.mean_ms > 0.0) mean_ratio.push_back(e.mean_ms / b.mean_ms);
       bare_entries.push_back(static_cast<double>(b.entries));
       bare_awake.push_back(b.awake);
-      std::fprintf(stderr, " | bare median_ms=%.4f entries=%ld awake=%d | ratio %.3f", b.median_ms,
-                   b.entries, b.awake, e.median_ms / b.median_ms);
+      std::fprintf(stderr,
+                   " | bare median_ms=%.4f entries=%ld awake=%d | ratio %.3f, of means %.3f",
+                   b.median_ms, b.entries, b.awake, e.median_ms / b.median_ms,
+                   b.mean_ms > 0.0 ? e.mean_ms / b.mean_ms : 0.0);
     } else if (ref) {
       state.SkipWithError("the bare-Bullet program in CROWD_REFERENCE did not run");
     }
@@ -231,6 +241,7 @@ void BM_Crowd(benchmark::State& state) {
   if (!bare.empty()) {
     state.counters["bare_ms_per_step"] = Median(bare);
     state.counters["ratio"] = Median(ratio);
+    if (!mean_ratio.empty()) state.counters["mean_ratio"] = Median(mean_ratio);
     state.counters["bare_entries"] = Median(bare_entries);
     state.counters["bare_awake"] = Median(bare_awake);
   }
