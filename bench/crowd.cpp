@@ -12,9 +12,12 @@
 // Each iteration is one pair of runs: the engine's (in this process) and, when the environment
 // names the bare-Bullet program in CROWD_REFERENCE, the reference's (a child process, given
 // CROWD_FREEZE), the two going first in turn. Counters: the medians over the pairs of each
-// side's median ms per step, of the pair ratios (engine / bare), and the entry, awake and fallen
+// side's median ms per step, of the pair ratios (engine / bare; mean_ratio: the same of each
+// run's mean step, which weighs the heavy steps too), and the entry, awake and fallen
 // counts (fallen: members whose centre ended below the floor's top); the bare program prints no
-// fallen count. CROWD_STEPS sets the steps per run (3000), CROWD_PAIRS the pairs a case (5).
+// fallen count. Each pair's line on stderr also gives the engine's checksum of the members' final
+// positions (x + 3y + 7z summed, as the bare program sums them): a change that must not alter the
+// simulation keeps it. CROWD_STEPS sets the steps per run (3000), CROWD_PAIRS the pairs a case (5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,9 +48,11 @@ constexpr int kCrowdLayer = 15;  // the members' layer in this workload
 
 struct Result {
   double median_ms = 0.0;
+  double mean_ms = 0.0;
   long entries = 0;
   int awake = 0;
-  int fallen = -1;  // -1: not reported
+  int fallen = -1;        // -1: not reported
+  double checksum = 0.0;  // of the members' final positions, as the bare program sums them
   long steady_allocs = 0;
 };
 
@@ -135,13 +140,17 @@ Result RunEngine(int n, bool freeze, int steps) {
   }
   Result r;
   r.steady_allocs = bench::g_allocs.load() - before;
+  for (double m : ms) r.mean_ms += m;
+  r.mean_ms /= static_cast<double>(ms.size());
   std::nth_element(ms.begin(), ms.begin() + static_cast<long>(ms.size() / 2), ms.end());
   r.median_ms = ms[ms.size() / 2];
   r.entries = knock.entries;
   r.fallen = 0;
   for (RigidBody* b : crowd) {
     r.awake += b->IsSleeping() ? 0 : 1;
-    r.fallen += b->Owner().Position().y < 0.0f ? 1 : 0;
+    const glm::vec3 p = b->Owner().Position();
+    r.fallen += p.y < 0.0f ? 1 : 0;
+    r.checksum += static_cast<double>(p.x) + 3.0 * p.y + 7.0 * p.z;
   }
   return r;
 }
@@ -156,16 +165,18 @@ bool RunReference(const std::string& path, int n, bool freeze, int steps, Result
   char line[512] = {};
   bool ok = false;
   while (std::fgets(line, sizeof line, p)) {
-    double median = 0;
+    double median = 0, mean = 0;
     long entries = 0;
     int awake = 0;
     const char* m = std::strstr(line, "median_ms=");
     const char* e = std::strstr(line, "entries=");
     const char* w = std::strstr(line, "awake_end=");
+    const char* a = std::strstr(line, "ms_per_frame=");
     if (m && e && w && std::sscanf(m, "median_ms=%lf", &median) == 1 &&
         std::sscanf(e, "entries=%ld", &entries) == 1 &&
         std::sscanf(w, "awake_end=%d", &awake) == 1) {
       r.median_ms = median;
+      r.mean_ms = a && std::sscanf(a, "ms_per_frame=%lf", &mean) == 1 ? mean : 0.0;
       r.entries = entries;
       r.awake = awake;
       ok = true;
@@ -187,7 +198,8 @@ void BM_Crowd(benchmark::State& state) {
   const bool freeze = state.range(1) != 0;
   const int steps = Steps();
   const char* ref = std::getenv("CROWD_REFERENCE");
-  std::vector<double> ours, bare, ratio, entries, awake, fallen, bare_entries, bare_awake;
+  std::vector<double> ours, bare, ratio, mean_ratio, entries, awake, fallen, bare_entries,
+      bare_awake;
   double allocs = 0;
   bool first_ours = true;
   for (auto _ : state) {
@@ -203,15 +215,19 @@ void BM_Crowd(benchmark::State& state) {
     awake.push_back(e.awake);
     fallen.push_back(e.fallen);
     allocs = std::max(allocs, static_cast<double>(e.steady_allocs));
-    std::fprintf(stderr, "n=%d freeze=%d engine median_ms=%.4f entries=%ld awake=%d fallen=%d", n,
-                 freeze ? 1 : 0, e.median_ms, e.entries, e.awake, e.fallen);
+    std::fprintf(
+        stderr, "n=%d freeze=%d engine median_ms=%.4f entries=%ld awake=%d fallen=%d checksum=%.3f",
+        n, freeze ? 1 : 0, e.median_ms, e.entries, e.awake, e.fallen, e.checksum);
     if (have_b) {
       bare.push_back(b.median_ms);
       ratio.push_back(e.median_ms / b.median_ms);
+      if (b.mean_ms > 0.0) mean_ratio.push_back(e.mean_ms / b.mean_ms);
       bare_entries.push_back(static_cast<double>(b.entries));
       bare_awake.push_back(b.awake);
-      std::fprintf(stderr, " | bare median_ms=%.4f entries=%ld awake=%d | ratio %.3f", b.median_ms,
-                   b.entries, b.awake, e.median_ms / b.median_ms);
+      std::fprintf(stderr,
+                   " | bare median_ms=%.4f entries=%ld awake=%d | ratio %.3f, of means %.3f",
+                   b.median_ms, b.entries, b.awake, e.median_ms / b.median_ms,
+                   b.mean_ms > 0.0 ? e.mean_ms / b.mean_ms : 0.0);
     } else if (ref) {
       state.SkipWithError("the bare-Bullet program in CROWD_REFERENCE did not run");
     }
@@ -225,6 +241,7 @@ void BM_Crowd(benchmark::State& state) {
   if (!bare.empty()) {
     state.counters["bare_ms_per_step"] = Median(bare);
     state.counters["ratio"] = Median(ratio);
+    if (!mean_ratio.empty()) state.counters["mean_ratio"] = Median(mean_ratio);
     state.counters["bare_entries"] = Median(bare_entries);
     state.counters["bare_awake"] = Median(bare_awake);
   }

@@ -55,6 +55,8 @@ class Scene {
   void DestroyAll();
 
   size_t ObjectCount() const { return object_count_; }
+  // Components ever added to objects of this scene: unchanged means no object gained one.
+  uint64_t ComponentsMade() const { return next_order_ - 1; }
   size_t FrameListSize() const { return frame_list_.size(); }
 
  private:

@@ -131,6 +131,7 @@ void RigidBody::ApplySettings() {
   rb->setCollisionFlags(flags);
   rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);  // gravity is ours to set
   rb->updateInertiaTensor();
+  obj_->dynamic = !kinematic_;
   if (kinematic_) {
     rb->forceActivationState(DISABLE_DEACTIVATION);
     rb->setLinearVelocity(btVector3(0, 0, 0));

@@ -2,8 +2,10 @@
 // Inside the physics module only: one Bullet collision object and what it stands for.
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,26 @@ namespace engine {
 
 class PhysicsWorld;
 
+// Bullet's dynamics world with two of its passes over every body made to skip the bodies that
+// cannot change; the simulation is the same, step for step (only work nothing reads is left
+// out):
+// - Bullet damps and integrates every body ahead of the contact pass, the sleeping ones too.
+//   A sleeper at rest keeps its pose, and its predicted pose is read by nothing before it wakes
+//   (a sleeper's bounds are not refreshed, unless every bound is, and then Bullet's pass runs;
+//   the step that wakes it integrates it afresh), so it is left as it is. A sleeper that was
+//   given a velocity without waking is damped and predicted as Bullet would.
+// - Predictive contacts serve bodies with continuous collision; Bullet integrates every awake
+//   body to look for them and drops the poses when none uses it. With none, only the hit
+//   fractions are reset, as its pass does.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar step) override;
+  void createPredictiveContacts(btScalar step) override;
+};
+
 struct PhysObject {
   enum Kind { kBody, kStatic, kTrigger };
   uint32_t id = 0;
@@ -24,8 +46,9 @@ struct PhysObject {
   RigidBody* body = nullptr;              // kBody
   std::vector<Collider*> colliders;       // kBody: the solid colliders, by child index; else one
   std::unique_ptr<btCollisionObject> co;  // a btRigidBody for kBody
-  std::unique_ptr<btCollisionShape> shape;
-  std::vector<std::unique_ptr<btCollisionShape>> children;  // of a compound shape
+  // Shapes are shared between objects whose colliders make the same one (see ShapeCache).
+  std::shared_ptr<btCollisionShape> shape;
+  std::vector<std::shared_ptr<btCollisionShape>> children;  // of a compound shape
   uint64_t pose_version = ~uint64_t{0};
   btVector3 pre_velocity{0, 0, 0};  // kBody: velocities before the step
   btVector3 pre_spin{0, 0, 0};
@@ -34,10 +57,15 @@ struct PhysObject {
   bool compound = false;
   bool awake = true;  // was awake after the last step (its last move still gets written)
   bool in_bullet = false;
-  bool dirty = false;  // kBody: shape to rebuild at the next flush
+  bool dynamic = false;  // a body that is not kinematic (kept with the body's settings)
+  bool dirty = false;    // kBody: shape to rebuild at the next flush
   // A collider without a body (static or trigger): it sleeps, and two of them never meet.
   bool fixed = false;
   bool woken = false;  // fixed, moved by game code: awake for the coming step
+  // The scene's ComponentsMade() when no component of the object handled Collided (0: not
+  // known). A component's handler only ever goes away, so this holds until one is added. The
+  // contact scan keeps the same mark in the Bullet object's user index 2 (the module's own).
+  uint64_t silent_at = 0;
 
   btRigidBody* Rb() const { return static_cast<btRigidBody*>(co.get()); }
   bool Kinematic() const { return kind != kBody || body->IsKinematic(); }
@@ -48,6 +76,21 @@ struct PhysObject {
       return colliders[0];
     return colliders[static_cast<size_t>(index)];
   }
+};
+
+// One Bullet shape for every collider that makes the same box, sphere or capsule (a crowd of
+// members shares one capsule, as they share one mesh): less memory, and the contact tests read
+// one shape that stays in the cache. Other shapes are not shared. Bullet shapes of these kinds
+// are not changed once made, so sharing them changes no result.
+class ShapeCache {
+ public:
+  std::shared_ptr<btCollisionShape> Share(std::unique_ptr<btCollisionShape> made);
+  size_t Size() const { return shapes_.size(); }  // kept entries, some maybe expired
+
+ private:
+  using Key = std::array<float, 9>;  // kind, axis, dimensions, margin, scaling
+  std::map<Key, std::weak_ptr<btCollisionShape>> shapes_;
+  size_t sweep_at_ = 64;  // drop expired entries when the map reaches this size
 };
 
 inline btVector3 ToBt(const glm::vec3& v) {

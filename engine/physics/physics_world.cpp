@@ -1,6 +1,7 @@
 // The physics world over Bullet. Sections (search for "// --- name ---"):
 //   layers      LayerTable: which layers meet, read from physics_layers.json
-//   the world   broadphase filter, pose helpers, Impl (the Bullet objects), gravity, filters
+//   the world   broadphase filter, pose helpers, the dynamics world (passes that skip
+//               sleepers), Impl (the Bullet objects), gravity, filters
 //   membership  Queue / Flush / Join* / Remove* / Rebuild: bodies, colliders and joints
 //               joining and leaving, body shapes built from their colliders
 //   stepping    SyncToBullet (moved objects into Bullet), WriteBack (poses out)
@@ -174,12 +175,75 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 }
 }  // namespace
 
+// --- shared shapes ---
+
+std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionShape> made) {
+  const int kind = made->getShapeType();
+  if (kind != BOX_SHAPE_PROXYTYPE && kind != SPHERE_SHAPE_PROXYTYPE &&
+      kind != CAPSULE_SHAPE_PROXYTYPE)
+    return std::shared_ptr<btCollisionShape>(std::move(made));
+  const auto& convex = static_cast<const btConvexInternalShape&>(*made);
+  btVector3 dims = convex.getImplicitShapeDimensions();
+  if (kind == SPHERE_SHAPE_PROXYTYPE) dims.setValue(dims.x(), 0, 0);  // Bullet sets only x
+  const btVector3 scaling = convex.getLocalScaling();
+  const int axis =
+      kind == CAPSULE_SHAPE_PROXYTYPE ? static_cast<const btCapsuleShape&>(*made).getUpAxis() : 0;
+  const Key key{static_cast<float>(kind),
+                static_cast<float>(axis),
+                dims.x(),
+                dims.y(),
+                dims.z(),
+                convex.getMargin(),
+                scaling.x(),
+                scaling.y(),
+                scaling.z()};
+  auto& slot = shapes_[key];
+  if (auto shared = slot.lock()) return shared;
+  std::shared_ptr<btCollisionShape> shared(std::move(made));
+  slot = shared;
+  if (shapes_.size() >= sweep_at_) {
+    std::erase_if(shapes_, [](const auto& e) { return e.second.expired(); });
+    sweep_at_ = 2 * shapes_.size() + 64;
+  }
+  return shared;
+}
+
+// --- the dynamics world ---
+
+void DynamicsWorld::predictUnconstraintMotion(btScalar step) {
+  // With every bound refreshed each step, a sleeper's predicted pose would be read: Bullet's own.
+  if (getForceUpdateAllAabbs()) {
+    btDiscreteDynamicsWorld::predictUnconstraintMotion(step);
+    return;
+  }
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* b = m_nonStaticRigidBodies[i];
+    if (b->isStaticOrKinematicObject()) continue;
+    if (!b->isActive() && b->getLinearVelocity().isZero() && b->getAngularVelocity().isZero())
+      continue;
+    b->applyDamping(step);
+    b->predictIntegratedTransform(step, b->getInterpolationWorldTransform());
+  }
+}
+
+void DynamicsWorld::createPredictiveContacts(btScalar step) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.0f) {
+      btDiscreteDynamicsWorld::createPredictiveContacts(step);
+      return;
+    }
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+}
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  ShapeCache shapes;
   PairFilter filter;
   std::vector<Ref<RigidBody>> pending_bodies;
   std::vector<Ref<Collider>> pending_colliders;
@@ -291,6 +355,10 @@ void PhysicsWorld::Queue(Joint& j) {
 }
 
 void PhysicsWorld::Flush() {
+  Flush(false);
+}
+
+void PhysicsWorld::Flush(bool before_step) {
   // Bodies first, so that colliders and joints find them; each list in the order of enabling.
   auto& im = *impl_;
   if (!im.pending_bodies.empty()) {
@@ -317,7 +385,7 @@ void PhysicsWorld::Flush() {
     for (auto& r : list)
       if (Joint* j = r.Get(); j && j->pending_) JoinJoint(*j);
   }
-  SyncToBullet();
+  SyncToBullet(before_step);
 }
 
 void PhysicsWorld::JoinBody(RigidBody& b) {
@@ -381,14 +449,14 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   if (o.colliders.empty()) {
     o.shape = std::make_unique<btSphereShape>(0.05f);  // mass carrier only; it touches nothing
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
-    o.shape = o.colliders[0]->MakeShape(scale);
+    o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
     o.colliders[0]->child_ = -1;
   } else {
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(o.colliders.size()));
     for (size_t i = 0; i < o.colliders.size(); ++i) {
       Collider* c = o.colliders[i];
       c->child_ = static_cast<int>(i);
-      o.children.push_back(c->MakeShape(scale));
+      o.children.push_back(impl_->shapes.Share(c->MakeShape(scale)));
       btTransform local(btQuaternion::getIdentity(), ToBt(c->Center() * scale));
       compound->addChildShape(local, o.children.back().get());
     }
@@ -431,7 +499,7 @@ void PhysicsWorld::JoinCollider(Collider& c) {
   o->world = this;
   o->object = &c.Owner();
   o->colliders.push_back(&c);
-  o->shape = c.MakeShape(glm::abs(c.Owner().LossyScale()));
+  o->shape = impl_->shapes.Share(c.MakeShape(glm::abs(c.Owner().LossyScale())));
   o->co = std::make_unique<btCollisionObject>();
   btCollisionObject* co = o->co.get();
   co->setCollisionShape(o->shape.get());
@@ -581,42 +649,52 @@ void PhysicsWorld::Rebuild(Collider& c) {
 
 // --- stepping ---
 
-void PhysicsWorld::SyncToBullet() {
+void PhysicsWorld::SyncToBullet(bool before_step) {
   if (holes_) {
     std::erase(objects_, nullptr);
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot = i;
     holes_ = false;
   }
-  auto& w = impl_->world;
+  // One pass: each object's sync touches only that object, so its velocities before the step
+  // are taken as soon as it is synced.
   for (PhysObject* o : objects_) {
-    SceneObject& so = *o->object;
-    if (so.Layer() != o->layer) Refilter(*o);
-    if (so.PoseVersion() == o->pose_version) continue;
-    o->pose_version = so.PoseVersion();
-    if (o->kind == PhysObject::kBody) {
-      btRigidBody* rb = o->Rb();
-      const btTransform t = PoseOf(so);
-      if (o->body->IsKinematic()) Sweep(*o, rb->getWorldTransform(), t);
-      rb->setWorldTransform(t);
-      if (!o->body->IsKinematic()) {  // game code moved a dynamic body: teleport it
-        rb->setInterpolationWorldTransform(t);
-        rb->activate(true);
-        o->awake = true;
-      }
-      w.updateSingleAabb(rb);
-    } else {
-      const btTransform t = ColliderPose(*o->colliders[0]);
-      Sweep(*o, o->co->getWorldTransform(), t);
-      o->co->setWorldTransform(t);
-      w.updateSingleAabb(o->co.get());
-      Wake(*o);
+    Sync(*o);
+    if (before_step && o->kind == PhysObject::kBody) {
+      o->pre_velocity = o->Rb()->getLinearVelocity();
+      o->pre_spin = o->Rb()->getAngularVelocity();
     }
+  }
+}
+
+void PhysicsWorld::Sync(PhysObject& o) {
+  SceneObject& so = *o.object;
+  if (so.Layer() != o.layer) Refilter(o);
+  if (so.PoseVersion() == o.pose_version) return;
+  o.pose_version = so.PoseVersion();
+  auto& w = impl_->world;
+  if (o.kind == PhysObject::kBody) {
+    btRigidBody* rb = o.Rb();
+    const btTransform t = PoseOf(so);
+    if (!o.dynamic) Sweep(o, rb->getWorldTransform(), t);
+    rb->setWorldTransform(t);
+    if (o.dynamic) {  // game code moved a dynamic body: teleport it
+      rb->setInterpolationWorldTransform(t);
+      rb->activate(true);
+      o.awake = true;
+    }
+    w.updateSingleAabb(rb);
+  } else {
+    const btTransform t = ColliderPose(*o.colliders[0]);
+    Sweep(o, o.co->getWorldTransform(), t);
+    o.co->setWorldTransform(t);
+    w.updateSingleAabb(o.co.get());
+    Wake(o);
   }
 }
 
 void PhysicsWorld::WriteBack() {
   for (PhysObject* o : objects_) {
-    if (!o || o->kind != PhysObject::kBody || o->body->IsKinematic()) continue;
+    if (!o || !o->dynamic) continue;
     const btRigidBody* rb = o->Rb();
     const bool active = rb->isActive();
     if (!active && !o->awake) continue;
@@ -772,10 +850,24 @@ void PhysicsWorld::FindPairs() {
   // The scan keeps a small record per touching pair (its key, where it was found); the
   // contact's details are worked out only for the pairs that enter in this step.
   touches_.clear();
+  // Whether the object may hear Collided; a silent one stays silent until a component is added.
+  // The mark is also kept in the Bullet object's second user index, which the scan reads
+  // anyway, so a pair of two silent objects is passed over without reaching either object.
+  const uint64_t made = engine_.GetScene().ComponentsMade();
+  const int mark = static_cast<int>(made & 0x7fffffffu);  // never Bullet's default, -1
+  auto hears = [made, mark](PhysObject& o) {
+    if (o.silent_at == made) return false;
+    if (HearsCollisions(*o.object)) return true;
+    o.silent_at = made;
+    o.co->setUserIndex2(mark);
+    return false;
+  };
   auto& d = impl_->dispatcher;
   const int n = d.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    if (m->getBody0()->getUserIndex2() == mark && m->getBody1()->getUserIndex2() == mark)
+      continue;  // two silent objects (never a trigger: triggers are not marked)
     const int points = m->getNumContacts();
     if (points == 0) continue;
     auto* o0 = static_cast<PhysObject*>(m->getBody0()->getUserPointer());
@@ -784,7 +876,7 @@ void PhysicsWorld::FindPairs() {
     const bool trigger = o0->kind == PhysObject::kTrigger || o1->kind == PhysObject::kTrigger;
     // A solid pair that no component of either side would hear is not followed (a crowd
     // standing on a floor): it enters when a handler appears.
-    if (!trigger && !HearsCollisions(*o0->object) && !HearsCollisions(*o1->object)) continue;
+    if (!trigger && !hears(*o0) && !hears(*o1)) continue;
     // Triggers count only real overlap; solid pairs count while Bullet keeps a contact.
     int best = -1;
     float depth = 0.0f;
@@ -933,12 +1025,7 @@ void PhysicsWorld::Dispatch() {
 void PhysicsWorld::FixedStep(float step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point t0 = timing_on_ ? Clock::now() : Clock::time_point{};
-  Flush();
-  for (PhysObject* o : objects_)
-    if (o->kind == PhysObject::kBody) {
-      o->pre_velocity = o->Rb()->getLinearVelocity();
-      o->pre_spin = o->Rb()->getAngularVelocity();
-    }
+  Flush(true);
   const Clock::time_point t1 = timing_on_ ? Clock::now() : Clock::time_point{};
   impl_->world.stepSimulation(step, 0, step);  // exactly one step: forces last one step
   for (PhysObject* o : impl_->woken) {

@@ -143,7 +143,9 @@ class PhysicsWorld : public System {
   void LeaveObject(PhysObject* o);
   void DetachJoints(RigidBody& b);
   void BuildBodyShape(PhysObject& o);
-  void SyncToBullet();
+  void Flush(bool before_step);  // before a step it also keeps the bodies' velocities
+  void SyncToBullet(bool before_step);
+  void Sync(PhysObject& o);
   void Sweep(PhysObject& o, const btTransform& from, const btTransform& to);
   void Wake(PhysObject& o);
   void WriteBack();

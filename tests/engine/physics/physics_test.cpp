@@ -1,7 +1,8 @@
 // The physics world's tests, by topic (search for a test's name):
 //   bodies and forces   ForceModesChangeVelocityByTheirLaw, GravityAndPoseWriteBack,
 //                       KinematicToggleStopsFollowsPushesAndFallsAgain, ComponentsOrderDoesNot...,
-//                       BodyWithOnlyATrigger..., StepsRunFromTheFrameLoop, PhysicsDeterminism
+//                       BodyWithOnlyATrigger..., StepsRunFromTheFrameLoop, PhysicsDeterminism,
+//                       IdenticalCollidersShareAShape... (and dynamics_world_test.cpp)
 //   contacts            CollisionEnteredOncePerNewContact..., TriggerEnterAndExitOncePerPair,
 //                       DisabledColliderRaisesNothing..., HandlerDestroyingObjectsMidDispatch...,
 //                       ContactReachesEverySiblingOfAComponentDestroyedByItsHandler
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clone.h"
@@ -582,6 +584,40 @@ TEST_F(PhysicsTest, BodyWithOnlyATriggerMovesAndItsTriggerRidesAlong) {
   EXPECT_NEAR(shot.Position().z, 10.0f, 1e-3f);  // flew straight through the wall
   EXPECT_EQ(Of("Shot"), (Strings{"Shot enter:Wall", "Shot exit:Wall"}));
   EXPECT_EQ(Of("Wall"), (Strings{"Wall enter:Shot", "Wall exit:Shot"}));
+}
+
+// Identical colliders share one Bullet shape; any difference (size, axis, scale) makes its own,
+// and a collider that changes leaves the others' shape as it was.
+TEST_F(PhysicsTest, IdenticalCollidersShareAShapeAndAChangeTouchesOnlyItsOwn) {
+  auto capsule = [&](const std::string& name, float radius, int axis, float scale) {
+    SceneObject& o = Make(name);
+    o.SetLocalScale(glm::vec3(scale));
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.SetRadius(radius);
+    c.SetHeight(1.8f);
+    c.SetDirection(axis);
+    auto& b = o.AddComponent<RigidBody>();
+    b.SetUseGravity(false);
+    return &b;
+  };
+  RigidBody* a = capsule("A", 0.3f, 1, 1);
+  RigidBody* b = capsule("B", 0.3f, 1, 1);
+  RigidBody* others[] = {capsule("Wider", 0.4f, 1, 1), capsule("Lying", 0.3f, 0, 1),
+                         capsule("Scaled", 0.3f, 1, 2)};
+  RigidBody* s1 = Ball("S1", {5, 0, 0}, 0.5f, false).GetComponent<RigidBody>();
+  RigidBody* s2 = Ball("S2", {8, 0, 0}, 0.5f, false).GetComponent<RigidBody>();
+  world().Flush();
+  auto shape = [](RigidBody* r) { return r->Native()->getCollisionShape(); };
+  EXPECT_EQ(shape(a), shape(b));
+  EXPECT_EQ(shape(s1), shape(s2));
+  for (RigidBody* o : others) EXPECT_NE(shape(a), shape(o)) << o->Owner().Name();
+  b->Owner().GetComponent<CapsuleCollider>()->SetRadius(0.5f);
+  world().Flush();
+  EXPECT_NE(shape(a), shape(b));
+  EXPECT_FLOAT_EQ(static_cast<btCapsuleShape*>(shape(a))->getRadius(), 0.3f);
+  EXPECT_FLOAT_EQ(static_cast<btCapsuleShape*>(shape(b))->getRadius(), 0.5f);
+  Step(5);  // both still simulate
+  EXPECT_TRUE(a->InWorld() && b->InWorld());
 }
 
 }  // namespace
