@@ -133,7 +133,7 @@ void RigidBody::ApplySettings() {
   rb->updateInertiaTensor();
   obj_->dynamic = !kinematic_;
   if (kinematic_) {
-    rb->forceActivationState(DISABLE_DEACTIVATION);
+    rb->forceActivationState(ACTIVE_TAG);  // sleeps after standing still; moved, it wakes
     rb->setLinearVelocity(btVector3(0, 0, 0));
     rb->setAngularVelocity(btVector3(0, 0, 0));
     rb->setGravity(btVector3(0, 0, 0));

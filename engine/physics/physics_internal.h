@@ -61,7 +61,9 @@ struct PhysObject {
   bool dirty = false;    // kBody: shape to rebuild at the next flush
   // A collider without a body (static or trigger): it sleeps, and two of them never meet.
   bool fixed = false;
-  bool woken = false;  // fixed, moved by game code: awake for the coming step
+  // A collider without a body, fixed or a trigger riding on one: it sleeps while it does not
+  // move, and is awake for the step after it joined or moved.
+  bool woken = false;
   // The scene's ComponentsMade() when no component of the object handled Collided (0: not
   // known). A component's handler only ever goes away, so this holds until one is added. The
   // contact scan keeps the same mark in the Bullet object's user index 2 (the module's own).

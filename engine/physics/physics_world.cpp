@@ -335,6 +335,7 @@ void PhysicsWorld::Refilter(PhysObject& o) {
     w.addCollisionObject(o.co.get(), static_cast<int>(group), static_cast<int>(mask));
   }
   o.in_bullet = true;
+  if (o.kind != PhysObject::kBody) Wake(o);  // it meets what it overlaps under its new filter
 }
 
 // --- membership ---
@@ -510,12 +511,14 @@ void PhysicsWorld::JoinCollider(Collider& c) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (c.trigger_) {
     flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    // A trigger riding on a body is awake, so that it also sees static colliders.
+    // A trigger riding on a body also sees static colliders (the pair filter lets them meet).
     flags |= b ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   }
   co->setCollisionFlags(flags);
-  // Static shapes sleep, so two of them are never tested against each other.
-  co->forceActivationState(c.trigger_ && b ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  // Shapes without a body sleep, so two of them are never tested against each other, nor one
+  // against a sleeping body; one that moves (a trigger riding on a moving body) is awake for the
+  // step after each move, and meets what it passes then.
+  co->forceActivationState(ISLAND_SLEEPING);
   o->fixed = !(c.trigger_ && b);
   o->pose_version = c.Owner().PoseVersion();
   c.obj_ = o;
@@ -675,7 +678,12 @@ void PhysicsWorld::Sync(PhysObject& o) {
   if (o.kind == PhysObject::kBody) {
     btRigidBody* rb = o.Rb();
     const btTransform t = PoseOf(so);
-    if (!o.dynamic) Sweep(o, rb->getWorldTransform(), t);
+    if (!o.dynamic) {
+      Sweep(o, rb->getWorldTransform(), t);
+      // A kinematic body sleeps once it has stood still for a while (it is then not tested
+      // against sleeping bodies and bodiless colliders); moved, it is awake and pushes again.
+      rb->activate(true);
+    }
     rb->setWorldTransform(t);
     if (o.dynamic) {  // game code moved a dynamic body: teleport it
       rb->setInterpolationWorldTransform(t);
@@ -713,7 +721,7 @@ void PhysicsWorld::WriteBack() {
 
 void PhysicsWorld::Wake(PhysObject& o) {
   // A sleeping static is never tested against a sleeping body: awake for one step, it is.
-  if (!o.fixed || o.woken) return;
+  if (o.kind == PhysObject::kBody || o.woken) return;
   o.woken = true;
   o.co->forceActivationState(ACTIVE_TAG);
   impl_->woken.push_back(&o);

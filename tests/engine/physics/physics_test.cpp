@@ -279,6 +279,34 @@ TEST_F(PhysicsTest, LayerTableFiltersContactsAndQueries) {
   EXPECT_EQ(log.size(), 2u);
 }
 
+// A kinematic body that stands still falls asleep with the trigger it carries, and is then not
+// tested against what sleeps around it (a crowd standing in a set piece's trigger); moved, both
+// wake, meet what they reach, and keep a touch they rest in.
+TEST_F(PhysicsTest, StillKinematicBodiesAndTheirTriggersSleepAndWakeWhenMoved) {
+  SceneObject& post = Make("Post");
+  post.SetPosition({3, 0, 0});
+  post.AddComponent<SphereCollider>().SetRadius(0.5f);
+  Watch(post);
+  SceneObject& sleeper = Ball("Sleeper", {-3, 0, 0}, 0.5f, false);
+  SceneObject& runner = Runner({0, 0, 0});
+  RigidBody& body = *runner.GetComponent<RigidBody>();
+  Step(150);  // three seconds still
+  EXPECT_TRUE(body.IsSleeping());
+  EXPECT_TRUE(sleeper.GetComponent<RigidBody>()->IsSleeping());
+  EXPECT_TRUE(log.empty());
+  runner.SetPosition({2.8f, 0, 0});  // into the post
+  Step();
+  EXPECT_FALSE(body.IsSleeping());
+  EXPECT_EQ(Of("Runner"), std::vector<std::string>{"Runner enter:Post"});
+  log.clear();
+  Step(150);  // asleep inside it: the touch holds
+  EXPECT_TRUE(body.IsSleeping());
+  EXPECT_TRUE(log.empty());
+  runner.SetPosition({-2.8f, 0, 0});  // out of the post, into the sleeping ball
+  Step();
+  EXPECT_EQ(Of("Runner"), (std::vector<std::string>{"Runner exit:Post", "Runner enter:Sleeper"}));
+}
+
 TEST_F(PhysicsTest, OverlapSphereFindsEnabledCollidersOnMaskedLayersOnce) {
   auto make = [&](const std::string& name, glm::vec3 at, int layer) -> Collider& {
     SceneObject& o = Make(name);
