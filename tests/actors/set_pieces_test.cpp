@@ -97,7 +97,7 @@ TEST_F(SetPieceTest, OnlyTheRunnerTopplesThem) {
 
 // The burst stands beside the prop: switching the prop off would stop a burst below it.
 TEST_F(SetPieceTest, AConsumedPropBurstsAndGoes) {
-  const std::string file = ::testing::TempDir() + "/prop_tt_fixture.json";
+  const std::string file = testing_support::TempPath("prop_tt_fixture.json");
   std::ofstream(file) << R"({"name": "Pickup", "children": [
     {"name": "Prop", "components": {"Prop_TT": {"EF": "../Burst"}}},
     {"name": "Burst", "components": {"ParticleSystem": {"Puff": true}},

@@ -44,7 +44,7 @@ class CameraMoveTest : public testing_support::EngineTest {
     CameraMove::Speed = 0.0f;
   }
   void Build(bool with_girl = true) {
-    const std::string path = ::testing::TempDir() + "/camera_stage.json";
+    const std::string path = testing_support::TempPath("camera_stage.json");
     std::ofstream(path) << kStage;
     engine::TemplateLibrary& lib = engine::TemplateLibrary::Of(eng);
     stage = lib.Instantiate(*lib.LoadFile(path));

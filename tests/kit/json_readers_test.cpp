@@ -23,9 +23,7 @@ namespace {
 
 class JsonReadersTest : public testing_support::EngineTest {
  protected:
-  static std::string Dir() {
-    return (std::filesystem::temp_directory_path() / "ts_json_readers").string();
-  }
+  static std::string Dir() { return testing_support::TempPath("json_readers"); }
   std::string Write(const std::string& name, const std::string& text) {
     const std::filesystem::path path_in = std::filesystem::path(Dir()) / name;
     std::filesystem::create_directories(path_in.parent_path());

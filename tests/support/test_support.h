@@ -1,11 +1,20 @@
 #pragma once
 // Shared test fixture: a fresh headless engine per test, and a frame helper.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
 
 namespace testing_support {
+
+// A scratch file's path of this process's own: the test runner starts many processes of one test
+// program at once, and a shared name would let one truncate a file another is reading.
+inline std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "/ts" + std::to_string(::getpid()) + "_" + name;
+}
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -552,7 +552,7 @@ TEST_F(PhysicsTest, StepsRunFromTheFrameLoop) {
 }
 
 TEST(LayerTableTest, LoadsNamesAndIgnoredPairsAndNamesTheFileOnErrors) {
-  const std::string path = testing::TempDir() + "/layers_test.json";
+  const std::string path = testing_support::TempPath("layers_test.json");
   auto load = [&](const std::string& text) {
     std::ofstream(path) << text;
     return LayerTable::Load(path);

@@ -40,7 +40,7 @@ TEST_F(MaterialTest, MissingOrUnsafeNamesGiveNothingAndLogNothing) {
 }
 
 TEST_F(MaterialTest, BrokenFilesAreReportedWithTheirPath) {
-  const auto dir = std::filesystem::temp_directory_path() / "ts_material_test";
+  const std::filesystem::path dir = testing_support::TempPath("material_test");
   std::filesystem::create_directories(dir / "materials");
   const struct {
     const char* name;

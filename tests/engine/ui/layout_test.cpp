@@ -236,7 +236,7 @@ TEST_F(UiLayoutTest, SlicedImagesKeepTheirCornersAtAnySize) {
 }
 
 TEST_F(UiLayoutTest, ATemplateImageWithACornerIsRoundAtItsSize) {
-  const std::string path = ::testing::TempDir() + "/round_button.json";
+  const std::string path = testing_support::TempPath("round_button.json");
   std::ofstream(path) << R"({ "name": "Round", "components": {
       "RectTransform": { "Size": [120, 120] },
       "Image": { "Corner": 60 } },
