@@ -3,8 +3,6 @@
 // and on fixture levels (tests/e2e/fixtures/solver), and the walk 1 -> 10 -> 1 through the win
 // panels' button with the save file read after each step.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,36 +22,24 @@ constexpr int kLevels = 10;
 
 using e2e::Slurp;
 
-struct GameRun {
-  int code;
-  std::string out, err;
-  json summary;
-  bool Shows(const std::string& name) const {
-    for (const auto& v : summary["visible"])
-      if (v == name) return true;
-    return false;
-  }
+// A command's run: the game's (or the solver's) output and summary line, and its standard error.
+struct GameRun : e2e::GameRun {
+  std::string err;
 };
 
 class Campaign : public ::testing::Test {
  protected:
   fs::path dir;
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir = fs::temp_directory_path() / ("ts_campaign_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = e2e::TestDir("campaign"); }
   void TearDown() override { fs::remove_all(dir); }
 
   GameRun Shell(const std::string& cmd) {
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
-    const int status = std::system((cmd + " >" + out.string() + " 2>" + err.string()).c_str());
-    GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err), {}};
-    const size_t nl = r.out.find_last_of('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
-    r.summary = json::parse(r.out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+    GameRun r;
+    r.code = e2e::Shell(cmd + " >" + out.string() + " 2>" + err.string());
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    r.summary = e2e::SummaryOf(r.out);
     return r;
   }
   // The game headless on `assets` (the shipped ones by default) with an input script.

@@ -5,8 +5,6 @@
 // another colour kills it; after a death the game slows to 0.3, the fail panel brings it back to
 // 1 and its button reloads the level; "=" during the death places the next level.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,11 +54,7 @@ class DeathE2E : public ::testing::Test {
   fs::path dir, assets;
   std::string log;
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_death_e2e_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = e2e::TestDir("death_e2e");
     assets = dir / "assets";
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -96,21 +90,12 @@ class DeathE2E : public ::testing::Test {
 
   // Runs the game headless at 60 fps; the summary line (null json when there is none).
   json Run(int frames, const std::string& script, bool own_levels = true) {
-    std::ofstream(dir / "input.txt") << script;
-    const fs::path out = dir / "out.txt", log_file = dir / "log.txt";
-    fs::remove(log_file);
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " --headless --frames " + std::to_string(frames) +
-                            " --data-dir " + (dir / "data").string() + " --log " +
-                            log_file.string() + " --input " + (dir / "input.txt").string() +
-                            (own_levels ? " --assets " + assets.string() : std::string()) + " >" +
-                            out.string() + " 2>/dev/null";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    log = Slurp(log_file);
-    const std::string text = Slurp(out);
-    const size_t nl = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
-    return json::parse(text.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+    const e2e::GameRun r =
+        e2e::PlayGame(dir, "--frames " + std::to_string(frames) + e2e::InputArgs(dir, script) +
+                               (own_levels ? " --assets " + assets.string() : std::string()));
+    EXPECT_EQ(r.code, 0) << r.out;
+    log = r.log;
+    return r.summary;
   }
   // Error lines of the log other than the crowd's diagnostics ("1" on a collapse, "21" on a
   // core contact), and how many of each of those there were.

@@ -3,8 +3,6 @@
 // the win and the win panel; its button places the next level, and after the last level the
 // game wraps to level 1; the W key before the tap shows the win panel and changes no state.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,16 +19,7 @@ using nlohmann::json;
 
 using e2e::Slurp;
 
-struct GameRun {
-  int code;
-  std::string log;
-  json summary;
-  bool Shows(const std::string& name) const {
-    for (const auto& v : summary["visible"])
-      if (v == name) return true;
-    return false;
-  }
-};
+using e2e::GameRun;
 
 // At 60 frames a second: the tap is clicked in frame 10, the run begins about 164 frames later,
 // the runner (10 m/s) meets the line (its trigger 0.45 m ahead of it) about 1.6 s after that;
@@ -45,11 +34,7 @@ class FinishE2E : public ::testing::Test {
  protected:
   fs::path dir, assets;
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_finish_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = e2e::TestDir("finish");
     assets = dir / "assets";
     fs::copy(fs::path(TS_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
     for (const auto& e : fs::directory_iterator(assets / "levels")) fs::remove(e.path());
@@ -59,20 +44,8 @@ class FinishE2E : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   GameRun Game(int frames, const std::string& script) {
-    std::ofstream(dir / "input.txt") << script;
-    const fs::path out = dir / "out.txt", log = dir / "log.txt";
-    fs::remove(log);
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " --headless --assets " + assets.string() + " --frames " +
-                            std::to_string(frames) + " --data-dir " + (dir / "data").string() +
-                            " --log " + log.string() + " --input " + (dir / "input.txt").string() +
-                            " >" + out.string() + " 2>/dev/null";
-    const int status = std::system(cmd.c_str());
-    GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(log), {}};
-    const std::string text = Slurp(out);
-    const size_t nl = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
-    r.summary = json::parse(text.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
-    return r;
+    return e2e::PlayGame(dir, "--assets " + assets.string() + " --frames " +
+                                  std::to_string(frames) + e2e::InputArgs(dir, script));
   }
   int SavedLevel() {
     const json save = json::parse(Slurp(dir / "data" / "BaseDataJson.Json"), nullptr, false);

@@ -2,8 +2,6 @@
 // key, the save file across two launches, own scenes and levels, broken level files, and the
 // template checker.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,22 +18,13 @@ namespace fs = std::filesystem;
 
 using e2e::Slurp;
 
-struct GameRun {
-  int code;
-  std::string out, log;
-  nlohmann::json summary;
-};
+using e2e::GameRun;
+using e2e::Shell;
 
 class Levels : public ::testing::Test {
  protected:
   fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_e2e_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = e2e::TestDir("e2e"); }
   void TearDown() override { fs::remove_all(dir); }
 
   fs::path Put(const std::string& rel, const std::string& text) {
@@ -43,23 +32,7 @@ class Levels : public ::testing::Test {
     std::ofstream(dir / rel) << text;
     return dir / rel;
   }
-  int Shell(const std::string& cmd) {
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  GameRun Game(const std::string& args) {
-    const fs::path out = dir / "out.txt", log = dir / "log.txt";
-    fs::remove(log);
-    const int code =
-        Shell(std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + TS_GAME_BIN +
-              " --headless --data-dir " + (dir / "data").string() + " --log " + log.string() + " " +
-              args + " >" + out.string() + " 2>/dev/null");
-    GameRun r{code, Slurp(out), Slurp(log), {}};
-    const size_t nl = r.out.find_last_of('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
-    r.summary =
-        nlohmann::json::parse(r.out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
-    return r;
-  }
+  GameRun Game(const std::string& args) { return e2e::PlayGame(dir, args); }
   // An input script pressing "=" at the given frames.
   std::string Keys(std::initializer_list<int> frames) {
     std::string s = "# walk the levels\n";

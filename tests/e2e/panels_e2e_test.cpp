@@ -3,25 +3,20 @@
 // level. A `click` on a panel's button is a script error unless that button is shown, so each
 // case proves what stands on screen; add a case per panel scenario.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PanelRun {
-  int code;
-  std::string out, log;
-  nlohmann::json summary;
+struct PanelRun : e2e::GameRun {
   // Error lines (with their continuation lines).
   std::vector<std::string> UnexpectedErrors() const {
     std::vector<std::string> errors;
@@ -43,34 +38,12 @@ struct PanelRun {
 class Panels : public ::testing::Test {
  protected:
   fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_panels_e2e_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = e2e::TestDir("panels_e2e"); }
   void TearDown() override { fs::remove_all(dir); }
 
-  static std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   PanelRun Game(int frames, const std::string& script) {
-    std::ofstream(dir / "input.txt") << script;
-    const fs::path out = dir / "out.txt", log = dir / "log.txt";
-    fs::remove(log);
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " --headless --frames " + std::to_string(frames) +
-                            " --data-dir " + (dir / "data").string() + " --log " + log.string() +
-                            " --input " + (dir / "input.txt").string() + " >" + out.string() +
-                            " 2>/dev/null";
-    const int status = std::system(cmd.c_str());
-    PanelRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(log), {}};
-    const size_t nl = r.out.find_last_of('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
-    r.summary =
-        nlohmann::json::parse(r.out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
-    return r;
+    return PanelRun{
+        e2e::PlayGame(dir, "--frames " + std::to_string(frames) + e2e::InputArgs(dir, script))};
   }
 };
 

@@ -3,8 +3,6 @@
 // launch, the start button works once the panel is closed, and a broken file is reported and
 // kept.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,10 +29,7 @@ class SettingsE2E : public ::testing::Test {
   fs::path dir;
   std::string log;
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_settings_e2e_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    dir = e2e::TestDir("settings_e2e");
     fs::create_directories(dir / "data");
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -42,20 +37,11 @@ class SettingsE2E : public ::testing::Test {
 
   // Runs the game headless for `frames` frames with the script; the summary line.
   nlohmann::json Run(int frames, const std::string& script) {
-    std::ofstream(dir / "input.txt") << script;
-    const fs::path out = dir / "out.txt", log_file = dir / "log.txt";
-    fs::remove(log_file);
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " --headless --frames " + std::to_string(frames) +
-                            " --data-dir " + (dir / "data").string() + " --log " +
-                            log_file.string() + " --input " + (dir / "input.txt").string() + " >" +
-                            out.string() + " 2>/dev/null";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    log = Slurp(log_file);
-    const std::string text = Slurp(out);
-    const size_t nl = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
-    return nlohmann::json::parse(text.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+    const e2e::GameRun r =
+        e2e::PlayGame(dir, "--frames " + std::to_string(frames) + e2e::InputArgs(dir, script));
+    EXPECT_EQ(r.code, 0) << r.out;
+    log = r.log;
+    return r.summary;
   }
 };
 

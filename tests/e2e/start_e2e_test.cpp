@@ -1,8 +1,6 @@
 // Whole runs from the start screen: the tap, the opening shot, the run with its drag and border,
 // the forward speed, the retry button, and a level without a start girl.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,32 +20,17 @@ class StartE2E : public ::testing::Test {
  protected:
   fs::path dir;
   std::string log;
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_start_e2e_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = e2e::TestDir("start_e2e"); }
   void TearDown() override { fs::remove_all(dir); }
 
   // Runs the game headless at 60 fps for `frames` frames with the given input script; the
   // summary line (a null json when there is none).
   nlohmann::json Run(int frames, const std::string& script, const std::string& extra = "") {
-    std::ofstream(dir / "input.txt") << script;
-    const fs::path out = dir / "out.txt", log_file = dir / "log.txt";
-    fs::remove(log_file);
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " --headless --frames " + std::to_string(frames) +
-                            " --data-dir " + (dir / "data").string() + " --log " +
-                            log_file.string() + " --input " + (dir / "input.txt").string() + " " +
-                            extra + " >" + out.string() + " 2>/dev/null";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    log = Slurp(log_file);
-    const std::string text = Slurp(out);
-    const size_t nl = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
-    return nlohmann::json::parse(text.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+    const e2e::GameRun r = e2e::PlayGame(
+        dir, "--frames " + std::to_string(frames) + e2e::InputArgs(dir, script) + " " + extra);
+    EXPECT_EQ(r.code, 0) << r.out;
+    log = r.log;
+    return r.summary;
   }
   // A drag: press at (x, y) in `from`, move by (dx, dy) a frame up to `to`, release after it.
   static std::string Drag(int from, int to, int x, int y, int dx, int dy) {

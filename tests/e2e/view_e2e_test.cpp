@@ -2,8 +2,6 @@
 // key, the progress bar across level loads, and the turning controller steering a jogger on a
 // fixture level (tests/e2e/fixtures/view over a copy of the game's assets).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,27 +18,13 @@ using nlohmann::json;
 
 using e2e::Slurp;
 
-struct GameRun {
-  int code;
-  std::string log;
-  json summary;
-  bool Logged(const std::string& line) const { return log.find(line + "\n") != std::string::npos; }
-  bool Shows(const std::string& name) const {
-    for (const auto& v : summary["visible"])
-      if (v == name) return true;
-    return false;
-  }
-};
+using e2e::GameRun;
 
 class View : public ::testing::Test {
  protected:
   fs::path dir, assets;
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_view_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = e2e::TestDir("view");
     assets = dir / "assets";
     fs::copy(fs::path(TS_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
   }
@@ -62,18 +46,7 @@ class View : public ::testing::Test {
     return p.string();
   }
   GameRun Game(const std::string& args) {
-    const fs::path out = dir / "out.txt", log = dir / "log.txt";
-    fs::remove(log);
-    const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
-                            TS_GAME_BIN + " --headless --assets " + assets.string() +
-                            " --data-dir " + (dir / "data").string() + " --log " + log.string() +
-                            " " + args + " >" + out.string() + " 2>/dev/null";
-    const int status = std::system(cmd.c_str());
-    GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(log), {}};
-    const std::string text = Slurp(out);
-    const size_t nl = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
-    r.summary = json::parse(text.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
-    return r;
+    return e2e::PlayGame(dir, "--assets " + assets.string() + " " + args);
   }
 };
 
