@@ -845,8 +845,15 @@ void RenderSystem::EffectsPass(const View& v) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
+  DrawColourBatch(v.view_proj);
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+}
+
+void RenderSystem::DrawColourBatch(const glm::mat4& view_proj) {
+  Gl& g = *gl_;
   glUseProgram(g.colour.id);
-  glUniformMatrix4fv(g.colour.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(v.view_proj));
+  glUniformMatrix4fv(g.colour.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
   glBindVertexArray(g.dyn_vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.dyn_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cverts.size() * sizeof(ColourVertex)),
@@ -857,8 +864,6 @@ void RenderSystem::EffectsPass(const View& v) {
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.cidx.size()), GL_UNSIGNED_INT, nullptr);
   ++building_.draw_calls;
   building_.triangles += static_cast<int64_t>(g.cidx.size() / 3);
-  glEnable(GL_CULL_FACE);
-  glDepthMask(GL_TRUE);
 }
 
 // Transparent: the transparent batches, blended, without writing depth.
@@ -1045,18 +1050,7 @@ void RenderSystem::OverInterfacePass() {
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(g.colour.id);
-  glUniformMatrix4fv(g.colour.U("u_view_proj"), 1, GL_FALSE, glm::value_ptr(g.over.view_proj));
-  glBindVertexArray(g.dyn_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.dyn_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cverts.size() * sizeof(ColourVertex)),
-               g.cverts.data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.dyn_ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.cidx.size() * 4), g.cidx.data(),
-               GL_STREAM_DRAW);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.cidx.size()), GL_UNSIGNED_INT, nullptr);
-  ++building_.draw_calls;
-  building_.triangles += static_cast<int64_t>(g.cidx.size() / 3);
+  DrawColourBatch(g.over.view_proj);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);

@@ -76,6 +76,9 @@ class RenderSystem : public System {
   void PostPass(const View& v);
   // Particle systems drawn over the interface, with the scene's last camera (in FinishFrame).
   void OverInterfacePass();
+  // Draws the colour vertices and indices gathered in the scratch lists with the colour program
+  // (the caller sets blending and depth).
+  void DrawColourBatch(const glm::mat4& view_proj);
   void DrawDebugOverlay();
 
   Engine& engine_;
