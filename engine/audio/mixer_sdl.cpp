@@ -16,20 +16,25 @@ namespace {
 // SDL_mixer's functions. Natively the library is loaded when the device first opens (it and
 // the decoders it brings cost the game's start-up more than everything else it loads: a
 // headless run never needs them); where it cannot be loaded the game is silent.
+#define TS_MIX_FUNCTIONS(X) \
+  X(AllocateChannels)       \
+  X(CloseAudio)             \
+  X(FreeChunk)              \
+  X(HaltChannel)            \
+  X(OpenAudio)              \
+  X(Pause)                  \
+  X(PlayChannelTimed)       \
+  X(Playing)                \
+  X(QuerySpec)              \
+  X(QuickLoad_RAW)          \
+  X(Resume)                 \
+  X(Volume)                 \
+  X(MasterVolume)
+
 struct Mixer {
-  decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
-  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
-  decltype(&Mix_FreeChunk) FreeChunk = nullptr;
-  decltype(&Mix_HaltChannel) HaltChannel = nullptr;
-  decltype(&Mix_OpenAudio) OpenAudio = nullptr;
-  decltype(&Mix_Pause) Pause = nullptr;
-  decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
-  decltype(&Mix_Playing) Playing = nullptr;
-  decltype(&Mix_QuerySpec) QuerySpec = nullptr;
-  decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
-  decltype(&Mix_Resume) Resume = nullptr;
-  decltype(&Mix_Volume) Volume = nullptr;
-  decltype(&Mix_MasterVolume) MasterVolume = nullptr;
+#define TS_MIX_FIELD(f) decltype(&Mix_##f) f = nullptr;
+  TS_MIX_FUNCTIONS(TS_MIX_FIELD)
+#undef TS_MIX_FIELD
 };
 Mixer g_mix;
 
@@ -39,47 +44,21 @@ bool LoadMixer() {
   void* lib = SDL_LoadObject(TS_MIXER_LIBRARY);
   if (!lib) return false;
   Mixer m;
-  m.AllocateChannels = reinterpret_cast<decltype(&Mix_AllocateChannels)>(
-      SDL_LoadFunction(lib, "Mix_AllocateChannels"));
-  m.CloseAudio =
-      reinterpret_cast<decltype(&Mix_CloseAudio)>(SDL_LoadFunction(lib, "Mix_CloseAudio"));
-  m.FreeChunk = reinterpret_cast<decltype(&Mix_FreeChunk)>(SDL_LoadFunction(lib, "Mix_FreeChunk"));
-  m.HaltChannel =
-      reinterpret_cast<decltype(&Mix_HaltChannel)>(SDL_LoadFunction(lib, "Mix_HaltChannel"));
-  m.OpenAudio = reinterpret_cast<decltype(&Mix_OpenAudio)>(SDL_LoadFunction(lib, "Mix_OpenAudio"));
-  m.Pause = reinterpret_cast<decltype(&Mix_Pause)>(SDL_LoadFunction(lib, "Mix_Pause"));
-  m.PlayChannelTimed = reinterpret_cast<decltype(&Mix_PlayChannelTimed)>(
-      SDL_LoadFunction(lib, "Mix_PlayChannelTimed"));
-  m.Playing = reinterpret_cast<decltype(&Mix_Playing)>(SDL_LoadFunction(lib, "Mix_Playing"));
-  m.QuerySpec = reinterpret_cast<decltype(&Mix_QuerySpec)>(SDL_LoadFunction(lib, "Mix_QuerySpec"));
-  m.QuickLoad_RAW =
-      reinterpret_cast<decltype(&Mix_QuickLoad_RAW)>(SDL_LoadFunction(lib, "Mix_QuickLoad_RAW"));
-  m.Resume = reinterpret_cast<decltype(&Mix_Resume)>(SDL_LoadFunction(lib, "Mix_Resume"));
-  m.Volume = reinterpret_cast<decltype(&Mix_Volume)>(SDL_LoadFunction(lib, "Mix_Volume"));
-  m.MasterVolume =
-      reinterpret_cast<decltype(&Mix_MasterVolume)>(SDL_LoadFunction(lib, "Mix_MasterVolume"));
-  const bool all = m.AllocateChannels && m.CloseAudio && m.FreeChunk && m.HaltChannel &&
-                   m.OpenAudio && m.Pause && m.PlayChannelTimed && m.Playing && m.QuerySpec &&
-                   m.QuickLoad_RAW && m.Resume && m.Volume && m.MasterVolume;
+  bool all = true;
+#define TS_MIX_FIND(f)                                                          \
+  m.f = reinterpret_cast<decltype(&Mix_##f)>(SDL_LoadFunction(lib, "Mix_" #f)); \
+  all = all && m.f;
+  TS_MIX_FUNCTIONS(TS_MIX_FIND)
+#undef TS_MIX_FIND
   if (!all) {
     SDL_UnloadObject(lib);
     return false;
   }
   g_mix = m;
 #else
-  g_mix.AllocateChannels = &Mix_AllocateChannels;
-  g_mix.CloseAudio = &Mix_CloseAudio;
-  g_mix.FreeChunk = &Mix_FreeChunk;
-  g_mix.HaltChannel = &Mix_HaltChannel;
-  g_mix.OpenAudio = &Mix_OpenAudio;
-  g_mix.Pause = &Mix_Pause;
-  g_mix.PlayChannelTimed = &Mix_PlayChannelTimed;
-  g_mix.Playing = &Mix_Playing;
-  g_mix.QuerySpec = &Mix_QuerySpec;
-  g_mix.QuickLoad_RAW = &Mix_QuickLoad_RAW;
-  g_mix.Resume = &Mix_Resume;
-  g_mix.Volume = &Mix_Volume;
-  g_mix.MasterVolume = &Mix_MasterVolume;
+#define TS_MIX_LINKED(f) g_mix.f = &Mix_##f;
+  TS_MIX_FUNCTIONS(TS_MIX_LINKED)
+#undef TS_MIX_LINKED
 #endif
   return true;
 }
