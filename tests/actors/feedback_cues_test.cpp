@@ -15,6 +15,7 @@
 #include "engine/core/registry.h"
 #include "engine/render/particles.h"
 #include "levelflow/level_controller.h"
+#include "tests/support/set_field.h"
 #include "tests/support/test_support.h"
 
 using namespace engine;
@@ -24,21 +25,7 @@ using engine::render::ParticleSystem;
 
 namespace {
 
-// Sets a field the way a template does (references relative to the component's object).
-void SetField(Component& c, const char* type, const char* field, const nlohmann::json& value) {
-  struct Ctx : FieldContext {
-    SceneObject& base;
-    explicit Ctx(SceneObject& o) : base(o) {}
-    void Problem(const std::string& what) override { ADD_FAILURE() << what; }
-    void Defer(std::function<void()> fn) override { fn(); }
-    SceneObject* Resolve(const std::string& path) override { return base.Find(path); }
-  } ctx(c.Owner());
-  const ComponentType* t = ComponentRegistry::Get().Find(type);
-  ASSERT_NE(t, nullptr) << type;
-  const FieldInfo* f = t->FindField(field);
-  ASSERT_NE(f, nullptr) << field;
-  f->set(c, value, ctx);
-}
+using testing_support::SetField;
 
 class AudioCueTest : public testing_support::EngineTest {
  protected:

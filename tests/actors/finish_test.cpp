@@ -22,6 +22,7 @@
 #include "engine/ui/rect_transform.h"
 #include "kit/qo_input.h"
 #include "levelflow/game_state.h"
+#include "tests/support/set_field.h"
 #include "tests/support/test_support.h"
 #include "ui/Qo_UI_Animation.h"
 #include "ui/StateUIPanelController.h"
@@ -31,22 +32,7 @@ namespace {
 
 using engine::SceneObject;
 
-// Sets a field the way a template does (references relative to the component's object).
-void SetField(engine::Component& c, const char* type, const char* field,
-              const nlohmann::json& value) {
-  struct Ctx : engine::FieldContext {
-    SceneObject& base;
-    explicit Ctx(SceneObject& o) : base(o) {}
-    void Problem(const std::string& what) override { ADD_FAILURE() << what; }
-    void Defer(std::function<void()> fn) override { fn(); }
-    SceneObject* Resolve(const std::string& path) override { return base.Find(path); }
-  } ctx(c.Owner());
-  const engine::ComponentType* t = engine::ComponentRegistry::Get().Find(type);
-  ASSERT_NE(t, nullptr) << type;
-  const engine::FieldInfo* f = t->FindField(field);
-  ASSERT_NE(f, nullptr) << field;
-  f->set(c, value, ctx);
-}
+using testing_support::SetField;
 
 // Frames of 1/64 s: exact in binary, so 2 s and 3 s tweens end on whole frames; a stage that
 // starts from a completion (0.6 s is 38.4 frames) may end up to a frame later.
