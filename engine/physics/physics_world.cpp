@@ -21,6 +21,7 @@
 #include "engine/core/guarded.h"
 #include "engine/core/json_read.h"
 #include "engine/core/scene.h"
+#include "engine/physics/capsule_box.h"
 #include "engine/physics/physics_internal.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
@@ -255,6 +256,7 @@ struct PhysicsWorld::Impl {
   Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.getPairCache()->setOverlapFilterCallback(&filter);
+    UseCapsuleBoxAlgorithm(dispatcher);  // a crowd on a floor: capsules on a box
     // Only awake objects get new bounds each step; moved statics are updated one by one.
     world.setForceUpdateAllAabbs(false);
   }
