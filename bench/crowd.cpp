@@ -18,6 +18,7 @@
 // fallen count. Each pair's line on stderr also gives the engine's checksum of the members' final
 // positions (x + 3y + 7z summed, as the bare program sums them): a change that must not alter the
 // simulation keeps it. CROWD_STEPS sets the steps per run (3000), CROWD_PAIRS the pairs a case (5).
+// CROWD_JITTER and CROWD_CONTACT_TEST (below) are for comparing the crowd's behaviour.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +29,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <utility>
 
 #include "bench/alloc_counter.h"
 #include "engine/core/scene.h"
@@ -74,9 +80,36 @@ int Steps() {
   return s && std::atoi(s) > 0 ? std::atoi(s) : 3000;
 }
 
-Result RunEngine(int n, bool freeze, int steps) {
+// With CROWD_JITTER, run k of a case moves each member sideways by its own amount under 0.1 mm
+// (0: none), so the runs of a case are equivalent runs of a chaotic crowd and their counts show
+// its spread.
+bool Jitter() {
+  const char* s = std::getenv("CROWD_JITTER");
+  return s && std::atoi(s) != 0;
+}
+float Shift(int run, int member) {
+  if (run == 0) return 0.0f;
+  const uint32_t h = (static_cast<uint32_t>(member) + 1u) * 2654435761u ^
+                     static_cast<uint32_t>(run) * 40503u * 2246822519u;
+  return 1e-7f * static_cast<float>(static_cast<int>((h >> 8) % 2001u) - 1000);
+}
+
+// CROWD_CONTACT_TEST=bullet: capsules meet the floor through Bullet's general convex test instead
+// of the engine's capsule-box test, for comparing the crowd's behaviour under both.
+void UseBulletsGeneralTest(PhysicsWorld& world) {
+  const char* s = std::getenv("CROWD_CONTACT_TEST");
+  if (!s || std::string(s) != "bullet") return;
+  auto* d = static_cast<btCollisionDispatcher*>(world.Native().getDispatcher());
+  btCollisionConfiguration* config = d->getCollisionConfiguration();
+  for (const auto& [a, b] : {std::pair{CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE},
+                             std::pair{BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}})
+    d->registerCollisionCreateFunc(a, b, config->getCollisionAlgorithmCreateFunc(a, b));
+}
+
+Result RunEngine(int n, bool freeze, int steps, int jitter) {
   Engine engine;
   PhysicsWorld& world = PhysicsWorld::Of(engine);
+  UseBulletsGeneralTest(world);
   world.SetGravity({0, -9.8f, 0});
   LayerTable layers;
   for (int l : {kFloorLayer, kRunnerLayer, kTriggerLayer}) layers.Set(l, l, false);
@@ -99,7 +132,8 @@ Result RunEngine(int n, bool freeze, int steps) {
     const int g = i / per, k = i % per;
     SceneObject& o = s.CreateObject("Member");
     o.SetLayer(kCrowdLayer);
-    o.SetPosition({(static_cast<float>(k % kCols) - (kCols - 1) * 0.5f) * kPitch, kHeight / 2,
+    o.SetPosition({(static_cast<float>(k % kCols) - (kCols - 1) * 0.5f) * kPitch + Shift(jitter, i),
+                   kHeight / 2,
                    20.0f + static_cast<float>(g) * gap + static_cast<float>(k / kCols) * kPitch});
     auto& c = o.AddComponent<CapsuleCollider>();
     c.SetRadius(kRadius);
@@ -202,11 +236,13 @@ void BM_Crowd(benchmark::State& state) {
       bare_awake;
   double allocs = 0;
   bool first_ours = true;
+  int run = 0;
   for (auto _ : state) {
     Result e, b;
     bool have_b = false;
     if (!first_ours && ref) have_b = RunReference(ref, n, freeze, steps, b);
-    e = RunEngine(n, freeze, steps);
+    e = RunEngine(n, freeze, steps, Jitter() ? run : 0);
+    ++run;
     if (first_ours && ref) have_b = RunReference(ref, n, freeze, steps, b);
     first_ours = !first_ours;
     state.SetIterationTime(e.median_ms / 1000.0);
@@ -238,6 +274,17 @@ void BM_Crowd(benchmark::State& state) {
   state.counters["awake"] = Median(awake);
   state.counters["fallen"] = Median(fallen);
   state.counters["steady_allocs"] = allocs;
+  if (Jitter()) {  // the spread of the equivalent runs
+    auto [e0, e1] = std::minmax_element(entries.begin(), entries.end());
+    auto [a0, a1] = std::minmax_element(awake.begin(), awake.end());
+    auto [f0, f1] = std::minmax_element(fallen.begin(), fallen.end());
+    state.counters["entries_min"] = *e0;
+    state.counters["entries_max"] = *e1;
+    state.counters["awake_min"] = *a0;
+    state.counters["awake_max"] = *a1;
+    state.counters["fallen_min"] = *f0;
+    state.counters["fallen_max"] = *f1;
+  }
   if (!bare.empty()) {
     state.counters["bare_ms_per_step"] = Median(bare);
     state.counters["ratio"] = Median(ratio);
