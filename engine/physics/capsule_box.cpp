@@ -12,6 +12,12 @@ namespace engine {
 namespace {
 // Core segment and core box closer than this: Bullet's penetration test decides the normal.
 constexpr float kDeep = 1e-3f;
+
+// The point of the box of half extents h nearest to p (p itself when inside).
+btVector3 ClampToBox(const btVector3& p, const btVector3& h) {
+  return btVector3(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
+                   std::clamp(p.z(), -h.z(), h.z()));
+}
 }  // namespace
 
 CapsuleBoxAlgorithm::CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
@@ -42,13 +48,9 @@ float CapsuleBoxAlgorithm::ClosestPoints(const btVector3& a, const btVector3& b,
   }
   cuts[n++] = 1.0f;
 
-  auto clamp_to_box = [&h](const btVector3& p) {
-    return btVector3(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
-                     std::clamp(p.z(), -h.z(), h.z()));
-  };
   auto dist2_at = [&](float t) {
     const btVector3 p = a + d * t;
-    return (p - clamp_to_box(p)).length2();
+    return (p - ClampToBox(p, h)).length2();
   };
   // Between two cuts each coordinate stays below, inside or above the box, so the squared
   // distance is a quadratic in t: each piece's lowest point, kept within the piece. A piece where
@@ -90,7 +92,7 @@ float CapsuleBoxAlgorithm::ClosestPoints(const btVector3& a, const btVector3& b,
   }
   const float t = hi >= lo ? 0.5f * (lo + hi) : best_t[best];
   on_segment = a + d * t;
-  on_box = clamp_to_box(on_segment);
+  on_box = ClampToBox(on_segment, h);
   return (on_segment - on_box).length2();
 }
 
@@ -121,11 +123,6 @@ void CapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0
       (tc.getBasis().getColumn(capsule->getUpAxis()) * capsule->getHalfHeight()) * tb.getBasis();
   const btVector3 a = centre + half, b = centre - half;
   const btScalar reach2 = reach * reach;
-  auto dist2_to_box = [&h](const btVector3& e) {
-    const btVector3 c(std::clamp(e.x(), -h.x(), h.x()), std::clamp(e.y(), -h.y(), h.y()),
-                      std::clamp(e.z(), -h.z(), h.z()));
-    return (e - c).length2();
-  };
   // Bullet's own test where this one would not land where it lands:
   // - a box thinner than its margin has no core box;
   // - a capsule lying along a face (both ends within reach) touches it along a line, where
@@ -133,8 +130,9 @@ void CapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0
   //   steps: it is left to rest as it always did;
   // - a core segment reaching into the core box (sunk deeper than the radius) needs a
   //   penetration test.
-  bool bullets = h.x() < 0.0f || h.y() < 0.0f || h.z() < 0.0f ||
-                 (dist2_to_box(a) < reach2 && dist2_to_box(b) < reach2);
+  bool bullets =
+      h.x() < 0.0f || h.y() < 0.0f || h.z() < 0.0f ||
+      ((a - ClampToBox(a, h)).length2() < reach2 && (b - ClampToBox(b, h)).length2() < reach2);
   btVector3 p, q;
   float dist2 = 0.0f;
   if (!bullets) {
