@@ -26,7 +26,7 @@ CapsuleBoxAlgorithm::CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionI
     : btActivatingCollisionAlgorithm(ci, body0, body1), swapped_(swapped) {}
 
 CapsuleBoxAlgorithm::~CapsuleBoxAlgorithm() {
-  if (own_manifold_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+  if (manifold_) m_dispatcher->releaseManifold(manifold_);
 }
 
 float CapsuleBoxAlgorithm::ClosestPoints(const btVector3& a, const btVector3& b, const btVector3& h,
@@ -55,7 +55,7 @@ float CapsuleBoxAlgorithm::ClosestPoints(const btVector3& a, const btVector3& b,
   // Between two cuts each coordinate stays below, inside or above the box, so the squared
   // distance is a quadratic in t: each piece's lowest point, kept within the piece. A piece where
   // it stays the same (the segment parallel to a face, an edge) is flat.
-  float best_t[7], best_d2[7];
+  float from[7], to[7], best_t[7], best_d2[7];
   bool flat[7];
   int pieces = 0, best = -1;
   for (int k = 0; k + 1 < n; ++k) {
@@ -72,6 +72,8 @@ float CapsuleBoxAlgorithm::ClosestPoints(const btVector3& a, const btVector3& b,
       }
     }
     const int j = pieces++;
+    from[j] = t0;
+    to[j] = t1;
     flat[j] = !(den > 0.0f);
     best_t[j] = flat[j] ? mid : std::clamp(-num / den, t0, t1);
     best_d2[j] = dist2_at(best_t[j]);
@@ -82,14 +84,11 @@ float CapsuleBoxAlgorithm::ClosestPoints(const btVector3& a, const btVector3& b,
   // where Bullet's general test lands too, more or less.
   float lo = 2.0f, hi = -1.0f;
   const float level = best_d2[best] * (1.0f + 1e-5f) + 1e-12f;
-  for (int j = 0, k = 0; k + 1 < n; ++k) {
-    if (k > 0 && cuts[k + 1] <= cuts[k]) continue;
+  for (int j = 0; j < pieces; ++j)
     if (flat[j] && best_d2[j] <= level) {
-      lo = std::min(lo, cuts[k]);
-      hi = std::max(hi, cuts[k + 1]);
+      lo = std::min(lo, from[j]);
+      hi = std::max(hi, to[j]);
     }
-    ++j;
-  }
   const float t = hi >= lo ? 0.5f * (lo + hi) : best_t[best];
   on_segment = a + d * t;
   on_box = ClampToBox(on_segment, h);
@@ -102,7 +101,6 @@ void CapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0
   if (!manifold_) {
     manifold_ =
         m_dispatcher->getNewManifold(body0->getCollisionObject(), body1->getCollisionObject());
-    own_manifold_ = true;
   }
   result->setPersistentManifold(manifold_);
 
@@ -161,7 +159,7 @@ void CapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0
     else
       result->addContactPoint(-normal, tb(p) - normal * mc, distance);
   }
-  if (own_manifold_) result->refreshContactPoints();
+  result->refreshContactPoints();
 }
 
 btCollisionAlgorithm* CapsuleBoxAlgorithm::CreateFunc::CreateCollisionAlgorithm(

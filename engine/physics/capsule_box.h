@@ -31,7 +31,7 @@ class CapsuleBoxAlgorithm final : public btActivatingCollisionAlgorithm {
     return 1.0f;  // continuous collision goes through the world's sweeps, not through this
   }
   void getAllContactManifolds(btManifoldArray& manifolds) override {
-    if (manifold_ && own_manifold_) manifolds.push_back(manifold_);
+    if (manifold_) manifolds.push_back(manifold_);
   }
 
   // For the dispatcher: capsule then box, or (swapped) box then capsule.
@@ -48,9 +48,8 @@ class CapsuleBoxAlgorithm final : public btActivatingCollisionAlgorithm {
                              btVector3& on_segment, btVector3& on_box);
 
  private:
-  btPersistentManifold* manifold_ = nullptr;
-  bool own_manifold_ = false;
-  bool swapped_ = false;  // body 0 is the box
+  btPersistentManifold* manifold_ = nullptr;  // its own, made at the first test
+  bool swapped_ = false;                      // body 0 is the box
 };
 
 // Makes the dispatcher use CapsuleBoxAlgorithm for capsule-box contacts (both orders). The
