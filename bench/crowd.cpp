@@ -24,16 +24,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
-
-#include <cstdint>
-#include <utility>
 
 #include "bench/alloc_counter.h"
 #include "engine/core/scene.h"
