@@ -11,8 +11,8 @@
 #include "engine/render/camera.h"
 
 void RagdollBudget::Collapsed(engine::ActiveRagdoll& ragdoll) {
-  static engine::Ref<RagdollBudget> budget;
-  if (!budget || !budget->IsActiveAndEnabled())
+  static engine::Ref<RagdollBudget> budget;  // the last one found, if it is this scene's
+  if (!budget || !budget->IsActiveAndEnabled() || &budget->GetScene() != &ragdoll.GetScene())
     budget = engine::Ref<RagdollBudget>(ragdoll.GetScene().FindFirstActive<RagdollBudget>());
   if (budget) budget->Track(ragdoll);
 }

@@ -47,6 +47,23 @@ class RagdollBudgetTest : public crowd_testing::CrowdStage {
   RagdollBudget* budget;
 };
 
+// Two games at once (a test, a benchmark): each scene's collapsed members go to its own budget.
+TEST_F(RagdollBudgetTest, EachSceneKeepsItsOwnBudget) {
+  Collapse({0});
+  {
+    struct Other : RagdollBudgetTest {
+      using RagdollBudgetTest::budget;
+      using RagdollBudgetTest::Collapse;
+      void TestBody() override {}
+    } other;
+    other.Collapse({0, 1});
+    EXPECT_EQ(other.budget->Tracked(), 2);
+  }
+  EXPECT_EQ(budget->Tracked(), 1);
+  Collapse({2});
+  EXPECT_EQ(budget->Tracked(), 2);
+}
+
 TEST_F(RagdollBudgetTest, OutOfViewARagdollSleepsInMidAirAndFallsOnOnceSeen) {
   const auto r = Collapse({0, 30});
   ASSERT_EQ(budget->Tracked(), 2);
