@@ -152,6 +152,8 @@ void Animator::Enter(int state, double time, float fade) {
     from_rot_ = rot_;
     from_root_velocity_ = root_velocity_;
     from_source_ = anim::PoseKey::Source::None;
+    from_state_ = nullptr;  // named only by a sampled source
+    from_time_ = 0.0f;
     if (shown_ == Shown::Rest) {
       from_source_ = anim::PoseKey::Source::Rest;
     } else if (shown_ == Shown::Keyed && shown_key_.source == anim::PoseKey::Source::None) {
