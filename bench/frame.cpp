@@ -137,11 +137,7 @@ void BM_BusiestFrame(benchmark::State& state) {
     if (m->Status != NPCStatus::Died && m->Body() && !m->Body()->IsSleeping()) ++standing_awake;
   state.counters["standing_awake"] = standing_awake;
   int simulating = 0;
-  for (Actor_Npc_Ragdoll* m : members) {
-    bool any = false;
-    for (const auto& b : m->_NPC_PM->Bodies()) any = any || (b && !b->IsSleeping());
-    simulating += any ? 1 : 0;
-  }
+  for (Actor_Npc_Ragdoll* m : members) simulating += m->_NPC_PM->Asleep() ? 0 : 1;
   state.counters["simulating"] = simulating;  // ragdolls with a body still awake at the end
 }
 BENCHMARK(BM_BusiestFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
@@ -185,11 +181,7 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
     eng->RunFrame(kDt, {});
     ++frame;
     state.PauseTiming();
-    for (Actor_Npc_Ragdoll* m : members) {
-      bool awake = false;
-      for (const auto& b : m->_NPC_PM->Bodies()) awake = awake || (b && !b->IsSleeping());
-      simulating += awake ? 1.0 : 0.0;
-    }
+    for (Actor_Npc_Ragdoll* m : members) simulating += m->_NPC_PM->Asleep() ? 0.0 : 1.0;
     state.ResumeTiming();
   }
   take(eng->GetFrameTiming());
