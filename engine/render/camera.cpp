@@ -127,7 +127,10 @@ DirectionalLight* DirectionalLight::Main(Engine& engine) {
 }
 
 glm::vec3 DirectionalLight::Direction(Engine& engine) {
-  const DirectionalLight* sun = Main(engine);
+  return Direction(Main(engine));
+}
+
+glm::vec3 DirectionalLight::Direction(const DirectionalLight* sun) {
   return sun ? glm::normalize(sun->Owner().Forward())
              : glm::normalize(glm::vec3(0.45f, -1.0f, 0.35f));
 }

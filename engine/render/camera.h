@@ -84,6 +84,7 @@ class DirectionalLight : public Component {
   // The direction the scene's light travels (unit length): the main sun's forward axis, or the
   // light a scene without a sun is drawn in.
   static glm::vec3 Direction(Engine& engine);
+  static glm::vec3 Direction(const DirectionalLight* sun);  // of this sun, or of none
   glm::vec3 colour{1.0f, 0.97f, 0.92f};
   float intensity = 0.66f;
   glm::vec3 ambient_sky{0.47f, 0.53f, 0.68f};     // light from above

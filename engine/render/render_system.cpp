@@ -572,7 +572,7 @@ void RenderSystem::SetUpView(View& v) {
   DirectionalLight* sun = DirectionalLight::Main(engine_);
   v.light = sun ? sun : &FallbackSun();
   const DirectionalLight& L = *v.light;
-  v.light_dir = DirectionalLight::Direction(engine_);
+  v.light_dir = DirectionalLight::Direction(sun);
   v.light_colour = L.colour * L.intensity;
   v.shadow_reach = L.shadow_distance;
   v.focus = v.cam_pos + v.cam_fwd * (v.shadow_reach * 0.45f);
