@@ -142,7 +142,7 @@ TEST_F(CurveAssets, BounceAssetIsTheOutBounceAndShakeSettlesAtOne) {
 }
 
 TEST_F(CurveAssets, MissingOrBrokenAssetNamesTheFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "ts_curve_assets";
+  const std::filesystem::path dir = testing_support::TempPath("curve_assets");
   std::filesystem::create_directories(dir / "curves");
   std::ofstream(dir / "curves" / "Broken.json") << "{\"Curve\": {\"keys\": [";
   std::ofstream(dir / "curves" / "NoCurve.json") << "{\"type\": \"Qo_Ease\"}";

@@ -18,6 +18,7 @@
 #include "engine/render/procedural.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
+#include "tests/support/test_support.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -151,7 +152,7 @@ TEST_F(RenderGlTest, OverlayDrawsOnTopAndScreenshotsAreTheRightWayUp) {
   EXPECT_GT(half.r, 60);
   Overlay::DestroyTexture(tex);
 
-  const std::string path = (std::filesystem::temp_directory_path() / "ts_render_shot.png").string();
+  const std::string path = testing_support::TempPath("render_shot.png");
   ASSERT_TRUE(window->SaveScreenshot(path));
   int w = 0, h = 0, n = 0;
   uint8_t* png = stbi_load(path.c_str(), &w, &h, &n, 4);
