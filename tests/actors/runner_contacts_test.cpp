@@ -12,10 +12,9 @@
 #include "actors/qo_audio_manager.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/audio/audio.h"
-#include "engine/core/fields.h"
-#include "engine/core/registry.h"
 #include "engine/physics/contact.h"
 #include "tests/actors/crowd_fixture.h"
+#include "tests/support/set_field.h"
 
 namespace {
 
@@ -48,13 +47,7 @@ class RunnerContacts : public crowd_testing::CrowdStage {
     SceneObject& o = Make("AudioManager");
     auto& source = o.AddComponent<engine::audio::AudioSource>();
     auto& m = o.AddComponent<Qo_AudioManager>();
-    struct Ctx : engine::FieldContext {
-      void Problem(const std::string& what) override { ADD_FAILURE() << what; }
-      void Defer(std::function<void()> fn) override { fn(); }
-      SceneObject* Resolve(const std::string&) override { return nullptr; }
-    } ctx;
-    const engine::ComponentType* t = engine::ComponentRegistry::Get().Find("Qo_AudioManager");
-    t->FindField("HumanHit")->set(m, "HumanHit", ctx);
+    testing_support::SetField(m, "Qo_AudioManager", "HumanHit", "HumanHit");
     return source;
   }
 

@@ -3,42 +3,31 @@
 // the default data folder is found without SDL, where SDL would put it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/e2e/e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Startup : public ::testing::Test {
  protected:
   fs::path dir;
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_startup_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = e2e::TestDir("startup"); }
   void TearDown() override { fs::remove_all(dir); }
 
   // Runs the game with `env` in front (an `env` command line); returns the exit code, and
   // standard error in *err.
   int Game(const std::string& env, const std::string& args, std::string* err) {
     const fs::path out = dir / "out.txt", errf = dir / "err.txt";
-    const std::string cmd =
-        "env " + env + " " + TS_GAME_BIN + " " + args + " >" + out.string() + " 2>" + errf.string();
-    const int status = std::system(cmd.c_str());
-    *err = Slurp(errf);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = e2e::Shell("env " + env + " " + TS_GAME_BIN + " " + args + " >" +
+                                out.string() + " 2>" + errf.string());
+    *err = e2e::Slurp(errf);
+    return code;
   }
 };
 

@@ -44,8 +44,14 @@ struct GameRun {
   int code = -1;
   std::string out, log;  // standard output; the game's log file
   nlohmann::json summary;
+  // Whether the summary lists the object as drawn; a summary without the list fails the test.
   bool Shows(const std::string& name) const {
-    for (const auto& v : summary["visible"])
+    const auto it = summary.is_object() ? summary.find("visible") : summary.end();
+    if (it == summary.end() || !it->is_array()) {
+      ADD_FAILURE() << "no \"visible\" list in the summary: " << summary.dump();
+      return false;
+    }
+    for (const auto& v : *it)
       if (v == name) return true;
     return false;
   }

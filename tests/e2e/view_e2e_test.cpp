@@ -40,11 +40,6 @@ class View : public ::testing::Test {
       if (e.path().filename() != "LEVEL1.json" && e.path().filename() != "LEVEL2.json")
         fs::remove(e.path());
   }
-  std::string Script(const std::string& text) {
-    const fs::path p = dir / "input.txt";
-    std::ofstream(p) << text;
-    return p.string();
-  }
   GameRun Game(const std::string& args) {
     return e2e::PlayGame(dir, "--assets " + assets.string() + " " + args);
   }
@@ -76,7 +71,7 @@ TEST_F(View, EachScreenShapeGetsItsFieldOfView) {
 }
 
 TEST_F(View, TheBKeyGivesSixtyEight) {
-  GameRun r = Game("--frames 10 --screen 1536x2048 --input " + Script("5 key B\n"));
+  GameRun r = Game("--frames 10 --screen 1536x2048" + e2e::InputArgs(dir, "5 key B\n"));
   ASSERT_EQ(r.code, 0);
   EXPECT_TRUE(r.Logged("INFO iPad"));
   EXPECT_DOUBLE_EQ(r.summary["camera"]["fov"].get<double>(), 68.0);
@@ -87,7 +82,7 @@ TEST_F(View, TheProgressBarIsShownOnEveryLevelLoad) {
   for (const char* keys :
        {"", "20 key =\n", "20 key =\n40 key =\n", "20 key =\n40 key =\n60 key =\n"}) {
     SCOPED_TRACE(keys);
-    GameRun r = Game("--frames 80 --input " + Script(keys));
+    GameRun r = Game("--frames 80" + e2e::InputArgs(dir, keys));
     ASSERT_EQ(r.code, 0);
     EXPECT_TRUE(r.Shows("ProgressBar")) << r.summary.dump();
     EXPECT_EQ(r.summary["errors"], 0) << r.log;
@@ -111,8 +106,8 @@ TEST_F(View, TheFillGrowsAsTheJoggerRunsAndStartsAgainOnTheNextLevel) {
   EXPECT_EQ(still.summary["progress"]["fill"], 0.0);
   EXPECT_EQ(still.summary["errors"], 0) << still.log;
 
-  GameRun shorter = Game("--frames 150 --input " + Script(kDrag));
-  GameRun longer = Game("--frames 450 --input " + Script(kDrag));
+  GameRun shorter = Game("--frames 150" + e2e::InputArgs(dir, kDrag));
+  GameRun longer = Game("--frames 450" + e2e::InputArgs(dir, kDrag));
   const double a = shorter.summary["progress"]["fill"].get<double>();
   const double b = longer.summary["progress"]["fill"].get<double>();
   EXPECT_GT(a, 0.05);
@@ -121,7 +116,7 @@ TEST_F(View, TheFillGrowsAsTheJoggerRunsAndStartsAgainOnTheNextLevel) {
   EXPECT_NEAR(b, longer.summary["progress"]["value"].get<double>(), 0.03);
 
   // The next level: the bar is shown again and slides back toward the new start.
-  GameRun next = Game("--frames 470 --input " + Script(std::string(kDrag) + "440 key =\n"));
+  GameRun next = Game("--frames 470" + e2e::InputArgs(dir, std::string(kDrag) + "440 key =\n"));
   EXPECT_EQ(next.summary["level"], 2);
   EXPECT_TRUE(next.Shows("ProgressBar"));
   EXPECT_EQ(next.summary["progress"]["value"], 0.0);
@@ -141,12 +136,12 @@ TEST_F(View, TheTurningControllerSteersTheJogger) {
   const std::string drag =
       "1 click TapToStart\n10 down 300 900\n11 move 340 900\n"
       "12 move 380 900\n13 move 420 900\n";
-  GameRun right = Game("--frames 14 --input " + Script(drag));
+  GameRun right = Game("--frames 14" + e2e::InputArgs(dir, drag));
   EXPECT_NEAR(right.summary["move"]["yaw"].get<double>(), 90.0, 0.01);
   const double speed = right.summary["move"]["speed"].get<double>();
   EXPECT_GT(speed, 0.1);
   EXPECT_LE(speed, 3.0);
-  GameRun released = Game("--frames 120 --input " + Script(drag + "14 up\n"));
+  GameRun released = Game("--frames 120" + e2e::InputArgs(dir, drag + "14 up\n"));
   EXPECT_LT(released.summary["move"]["yaw"].get<double>(), 1.0);
   EXPECT_GT(released.summary["camera"]["position"][0].get<double>(), 0.1);  // it went right
 
@@ -155,11 +150,11 @@ TEST_F(View, TheTurningControllerSteersTheJogger) {
   for (int f = 11; f < 30; ++f)
     hard += std::to_string(f) + " move " + std::to_string(100 + (f - 10) * 50) + " " +
             std::to_string(100 + (f - 10) * 90) + "\n";
-  GameRun capped = Game("--frames 60 --input " + Script(hard + "40 key =\n"));
+  GameRun capped = Game("--frames 60" + e2e::InputArgs(dir, hard + "40 key =\n"));
   EXPECT_DOUBLE_EQ(capped.summary["move"]["speed"].get<double>(), 0.0);  // the new level's
   EXPECT_TRUE(capped.Logged("ERROR Cancel Event bind;")) << capped.log;
   // Held at the cap, the run's settling takes one step of 3% back toward the base speed.
-  GameRun held = Game("--frames 30 --input " + Script(hard));
+  GameRun held = Game("--frames 30" + e2e::InputArgs(dir, hard));
   EXPECT_LE(held.summary["move"]["speed"].get<double>(), 3.0);
   EXPECT_GT(held.summary["move"]["speed"].get<double>(), 2.9);
 }
