@@ -42,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kRecord = "BaseDataJson.Json";
+constexpr const char* kSettings = "Settings.json";  // saved only when a setting changes
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -175,6 +176,12 @@ int main(int argc, char** argv) {
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "kill_test: the game does not run: %s\n", game.c_str());
+      return 1;
+    }
+    // The script's clicks must reach the settings, or no launch would save them under a kill.
+    if (!fs::exists(data / kSettings)) {
+      std::fprintf(stderr, "kill_test: the input script changed no setting (no %s in %s)\n",
+                   kSettings, data.c_str());
       return 1;
     }
   }
