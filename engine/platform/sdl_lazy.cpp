@@ -5,9 +5,9 @@
 // defined here instead; its first call opens the library and looks the function up there.
 //
 // Without the library every call fails the way SDL's own do when a subsystem cannot start:
-// SDL_InitSubSystem and SDL_LoadObject fail, SDL_GetError tells why, SDL_getenv reads the
-// environment; the game then runs without a window or sound, as it does on a machine without a
-// display or a sound device.
+// SDL_InitSubSystem and SDL_LoadObject fail, SDL_GetError tells why (SDL_getenv always reads the
+// environment itself); the game then runs without a window or sound, as it does on a machine
+// without a display or a sound device.
 //
 // A program that calls an SDL function missing here fails to link, naming it: add it below.
 #ifdef TS_SDL_LIBRARY
@@ -70,7 +70,11 @@ TS_SDL_FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (na
                SDL_FALSE)
 TS_SDL_FORWARD(void*, SDL_malloc, (size_t size), (size), nullptr)
 TS_SDL_FORWARD(void, SDL_free, (void* mem), (mem), void())
-TS_SDL_FORWARD(char*, SDL_getenv, (const char* name), (name), std::getenv(name))
+// SDL's own reads the process's environment (the game never sets a variable through SDL), so
+// asking whether there is a display does not open SDL for a run that then goes on headless.
+extern "C" char* SDLCALL SDL_getenv(const char* name) {
+  return std::getenv(name);
+}
 TS_SDL_FORWARD(void*, SDL_LoadObject, (const char* sofile), (sofile), nullptr)
 TS_SDL_FORWARD(void*, SDL_LoadFunction, (void* handle, const char* name), (handle, name), nullptr)
 TS_SDL_FORWARD(void, SDL_UnloadObject, (void* handle), (handle), void())

@@ -47,10 +47,13 @@ TEST_F(Startup, OnlyAWindowLoadsSdlAndTheDisplayAndSoundLibrariesBehindIt) {
        "--headless --frames 2", false},
       // No display for SDL's dummy driver: SDL opens, the window cannot, the run goes on headless.
       {"window", "SDL_VIDEODRIVER=dummy", "--frames 2" + data, true},
+      // No display at all: the window gives up before SDL is opened.
+      {"window, no display", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       "--frames 2" + data, false},
   };
   for (const Case& c : cases) {
     std::string err;
-    ASSERT_EQ(Game("LD_DEBUG=libs SDL_AUDIODRIVER=dummy " + c.env, c.args, &err), 0)
+    ASSERT_EQ(Game(c.env + " LD_DEBUG=libs SDL_AUDIODRIVER=dummy", c.args, &err), 0)
         << c.name << "\n"
         << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
     ASSERT_NE(err.find("libBulletDynamics"), std::string::npos) << c.name << ": no loader trace";
