@@ -10,6 +10,9 @@
 
 void TapToStart::Created() {
   instance = engine::Ref<TapToStart>(this);
+  // A new start button carries none of an old one's listeners (a scene made again).
+  Call = nullptr;
+  callId = 0;
   Owner().SetActive(false);
   if (button)
     button->OnClick().Add([self = engine::Ref<TapToStart>(this)] {
@@ -31,10 +34,7 @@ void TapToStart::CallTapToStart(std::function<void()> _CB) {
   }
   // Shown again before anyone tapped (a level placed over the start screen): the last
   // showing's callback goes, or one tap would start the run once per showing.
-  if (callId && w.button) {
-    w.button->OnClick().Remove(callId);
-    callId = 0;
-  }
+  w.Unbind();
   Call = std::move(_CB);
   w.Owner().SetActive(true);
   if (Call && w.button) callId = w.button->OnClick().Add(Call);
@@ -51,14 +51,17 @@ void TapToStart::OnTap() {
   }
 }
 
+void TapToStart::Unbind() {
+  if (!callId || !button) return;
+  button->OnClick().Remove(callId);
+  callId = 0;
+}
+
 void TapToStart::Restore() {
   if (!button) return;
   button->Owner().SetActive(false);
   button->Owner().SetLocalScale(glm::vec3(1.0f));
-  if (Call && callId) {
-    button->OnClick().Remove(callId);
-    callId = 0;
-  }
+  Unbind();
   button->SetInteractable(true);
 }
 

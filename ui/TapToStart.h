@@ -25,6 +25,7 @@ class TapToStart : public engine::Component {
  private:
   void OnTap();
   void Restore();
+  void Unbind();  // takes the showing's callback off the button
 
   static inline engine::Ref<TapToStart> instance;
   static inline std::function<void()> Call;
