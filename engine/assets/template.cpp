@@ -372,10 +372,15 @@ const Template* TemplateLibrary::LoadFile(const std::string& path) {
 const Template* TemplateLibrary::Load(const std::string& name, const std::string& path) {
   auto cached = by_path_.find(path);
   if (cached != by_path_.end() && cached->second) return cached->second.get();
+  // Shown from the assets folder when it is in it (the folder itself may be given relative to
+  // the working folder); links on disk are not followed.
   const std::string shown =
       fs::path(path).is_relative() || engine_.AssetsDir().empty() ? path : [&] {
         const std::string r =
-            fs::path(path).lexically_relative(engine_.AssetsDir()).generic_string();
+            fs::path(path)
+                .lexically_normal()
+                .lexically_relative(fs::absolute(engine_.AssetsDir()).lexically_normal())
+                .generic_string();
         return r.empty() || r.rfind("..", 0) == 0 ? path : r;
       }();
   if (cached == by_path_.end()) {

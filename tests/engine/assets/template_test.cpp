@@ -89,6 +89,22 @@ class TemplateTest : public ::testing::Test {
   std::unique_ptr<engine::Engine> eng;
 };
 
+// A file given by its full path is named from the assets folder when it lies in it, whether
+// the folder was given as a full path or relative to the working folder.
+TEST_F(TemplateTest, AFileInTheAssetsIsNamedFromThem) {
+  Write("levels/Broken.json", "{");
+  for (const std::string& assets : {dir, fs::relative(dir).string()}) {
+    SCOPED_TRACE(assets);
+    engine::EngineConfig cfg;
+    cfg.assets_dir = assets;
+    engine::Engine e(cfg);
+    engine::TemplateLibrary& lib = engine::TemplateLibrary::Of(e);
+    EXPECT_EQ(lib.LoadFile(dir + "/levels/Broken.json"), nullptr);
+    ASSERT_FALSE(lib.LastProblems().empty());
+    EXPECT_EQ(lib.LastProblems()[0].file, "levels/Broken.json");
+  }
+}
+
 // A crowd member prefab whose component aims at its own child.
 const char* kMember = R"({
   "name": "Member", "tag": "NPC_PM", "layer": 15,
