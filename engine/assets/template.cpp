@@ -28,22 +28,6 @@ std::string Quoted(std::string_view s) {
   return "\"" + std::string(s) + "\"";
 }
 
-// "$.children[2]" / "$.components.Gate" / "$.overrides[\"Body/Head\"]"
-// Every key of every node is given its path while the tree is built: made in one allocation.
-std::string Member(const std::string& base, std::string_view key) {
-  bool plain = !key.empty();
-  for (char c : key)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-      plain = false;
-  if (!plain) return base + "[" + Quoted(key) + "]";
-  std::string path;
-  path.reserve(base.size() + 1 + key.size());
-  path += base;
-  path += '.';
-  path += key;
-  return path;
-}
-
 std::string Element(const std::string& base, size_t i) {
   return base + "[" + std::to_string(i) + "]";
 }
@@ -143,7 +127,7 @@ struct TemplateLibrary::Build {
         Problem(t, where + ".overrides", "expected an object of paths");
       } else {
         for (auto it = ov->begin(); it != ov->end(); ++it) {
-          const std::string w = Member(where + ".overrides", it.key());
+          const std::string w = JsonMember(where + ".overrides", it.key());
           SceneObject* target = o->Find(it.key());
           if (!target) {
             Problem(t, w, "no object " + Quoted(it.key()) + " inside " + Quoted(name));
@@ -168,7 +152,7 @@ struct TemplateLibrary::Build {
     for (auto it = node.begin(); it != node.end(); ++it) {
       const std::string& k = it.key();
       const ojson& v = it.value();
-      const std::string w = Member(where, k);
+      const std::string w = JsonMember(where, k);
       if (k == "name") {
         if (v.is_string())
           o.SetName(v.get<std::string>());
@@ -228,7 +212,7 @@ struct TemplateLibrary::Build {
       return;
     }
     for (auto it = comps.begin(); it != comps.end(); ++it) {
-      const std::string w = Member(where, it.key());
+      const std::string w = JsonMember(where, it.key());
       std::string type_name = it.key();
       size_t nth = 1;
       if (size_t hash = type_name.find('#'); hash != std::string::npos) {
@@ -261,7 +245,7 @@ struct TemplateLibrary::Build {
   void Fields(const Template& t, const ojson& fields, const std::string& where,
               const ComponentType& type, Component& c) {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-      const std::string w = Member(where, it.key());
+      const std::string w = JsonMember(where, it.key());
       if (it.key() == "enabled") {
         if (it.value().is_boolean())
           c.SetEnabled(it.value().get<bool>());

@@ -31,13 +31,6 @@ std::string Detail(const std::string& what) {
   return close == std::string::npos ? what : what.substr(close + 2);
 }
 
-std::string Member(const std::string& base, const std::string& key) {
-  bool plain = !key.empty();
-  for (char c : key)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
-  return plain ? base + "." + key : base + "[\"" + key + "\"]";
-}
-
 // Builds the document like the library's own DOM reader and keeps the path of the value being
 // read, so that an error can name it.
 template <typename J>
@@ -114,7 +107,7 @@ class PathSax {
       if (o.node->is_array())
         p += "[" + std::to_string(o.node->size() - (inner ? 0 : 1)) + "]";
       else if (o.has_key)
-        p = Member(p, o.key);
+        p = JsonMember(p, o.key);
     }
     return p;
   }
@@ -150,6 +143,25 @@ JsonParseError::JsonParseError(std::string p, std::string w, std::string d, bool
       where(std::move(w)),
       detail(std::move(d)),
       out_of_range(range) {}
+
+std::string JsonMember(const std::string& base, std::string_view key) {
+  bool plain = !key.empty();
+  for (char c : key)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      plain = false;
+  std::string path;  // one allocation: every key of every template node is given its path
+  path.reserve(base.size() + key.size() + (plain ? 1 : 4));
+  path += base;
+  if (plain) {
+    path += '.';
+    path += key;
+  } else {
+    path += "[\"";
+    path += key;
+    path += "\"]";
+  }
+  return path;
+}
 
 nlohmann::json ParseJson(std::string_view text) {
   return Parse<nlohmann::json>(text);

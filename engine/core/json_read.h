@@ -25,6 +25,10 @@ struct JsonParseError : std::runtime_error {
 nlohmann::json ParseJson(std::string_view text);
 nlohmann::ordered_json ParseOrderedJson(std::string_view text);
 
+// The JSON path of a member: "$.children" for a plain key (letters, digits, '_'),
+// "$.overrides[\"Body/Head\"]" for any other.
+std::string JsonMember(const std::string& base, std::string_view key);
+
 // True when the JSON number fits in a float (a double above FLT_MAX does not).
 bool FitsFloat(const nlohmann::json& j);
 bool FitsFloat(const nlohmann::ordered_json& j);
