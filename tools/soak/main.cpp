@@ -39,10 +39,12 @@ namespace {
 
 // Error-level texts that are the game's own diagnostics, not faults (--allow adds more): a crowd
 // member's collapse, a ragdoll core's push, the turning controller's unbinding when its level goes,
-// and a level request (a button, a test key) in the one physics step before the next level is
-// placed, which is ignored and reported.
+// a level request (a button, a test key) in the one physics step before the next level is
+// placed, which is ignored and reported, and the win test key in that same step, when the
+// confetti's manager (on the level's camera rig) is not there and its lookup says so.
 std::set<std::string> g_expected_errors = {
-    "1", "21", "Cancel Event bind;", "LevelController: no level is placed (none yet, or the next"};
+    "1", "21", "Cancel Event bind;", "LevelController: no level is placed (none yet, or the next",
+    "UIEFManager is null"};
 
 // The texts "1" and "21" are whole lines; a longer allowed text may be part of a line.
 bool Expected(const std::string& text) {
