@@ -25,6 +25,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
+#include "engine/render/batch_order.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl.h"
 #include "engine/render/gpu.h"
@@ -229,6 +230,10 @@ struct RenderSystem::Gl {
     uint32_t base = 0;  // first matrix in `matrices` once laid out
   };
   std::vector<Item> items;
+  std::vector<Item> gathered;   // in gathering order, before the batch order
+  std::vector<BatchKey> keys;   // of the gathered items
+  std::vector<uint32_t> order;  // the gathered items' indices in batch order
+  BatchOrder batch_order;
   std::vector<glm::mat4> scratch;
   std::vector<glm::vec4> matrices;  // rows of the matrix texture
   std::vector<glm::mat4> palette;
@@ -657,18 +662,16 @@ void RenderSystem::Gather(View& v) {
     add_items(*r, *r->GetMesh(), source, static_cast<uint32_t>(g.palette.size()), true, cast);
     ++building_.instances;
   }
-  // Gathering order breaks ties (an instance's first matrix, then its submesh): a plain sort
-  // keeps the order a stable one would, without a buffer to allocate each frame.
-  std::sort(g.items.begin(), g.items.end(), [](const Gl::Item& a, const Gl::Item& b) {
-    const bool ta = a.material && a.material->Transparent(),
-               tb = b.material && b.material->Transparent();
-    if (ta != tb) return tb;
-    if (a.skinned != b.skinned) return b.skinned;
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    if (a.material != b.material) return a.material < b.material;
-    if (a.submesh != b.submesh) return a.submesh < b.submesh;
-    return a.source < b.source;
-  });
+  // Batch order; gathering order breaks ties (an instance's first matrix, then its submesh).
+  // The keys are kept from frame to frame, so only a key not seen before is sorted.
+  g.gathered.swap(g.items);
+  g.keys.clear();
+  for (const Gl::Item& it : g.gathered)
+    g.keys.push_back(
+        {it.material && it.material->Transparent(), it.skinned, it.mesh, it.material, it.submesh});
+  g.batch_order.Sort(g.keys, g.order);
+  g.items.clear();
+  for (uint32_t i : g.order) g.items.push_back(g.gathered[i]);
   g.matrices.clear();
   uint32_t next = 0;
   for (Gl::Item& it : g.items) {
