@@ -183,6 +183,9 @@ void RigidBody::SetUseGravity(bool on) {
 }
 
 void RigidBody::SetFreezeRotation(bool on) {
+  if (obj_ && on != freeze_rotation_ && obj_->colliders.size() == 1 && obj_->colliders[0] &&
+      obj_->colliders[0]->Center() != glm::vec3(0.0f))
+    obj_->world->Reshape(*this);  // an offset collider: a compound shape, or none (see offset)
   freeze_rotation_ = on;
   if (obj_) {
     obj_->Rb()->setAngularFactor(on ? 0.0f : 1.0f);
@@ -539,7 +542,10 @@ void Frames(const Joint& j, const btRigidBody& a, const btRigidBody& b, int alon
   glm::vec3 axis = glm::length(j.Axis) > 1e-6f ? glm::normalize(j.Axis) : glm::vec3(1, 0, 0);
   const glm::vec3 base = along == 0 ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
   const glm::quat q(base, axis);  // the shortest turn from base to axis
-  fa = btTransform(ToBt(q), ToBt(j.Anchor * glm::abs(o.LossyScale())));
+  // The anchor in the Bullet body's frame, which may sit off the object's origin.
+  const auto* pa = static_cast<const PhysObject*>(a.getUserPointer());
+  const btVector3 offset = pa ? pa->offset : btVector3(0, 0, 0);
+  fa = btTransform(ToBt(q), ToBt(j.Anchor * glm::abs(o.LossyScale())) - offset);
   fb = b.getWorldTransform().inverse() * a.getWorldTransform() * fa;
 }
 constexpr float kRad = 3.14159265358979f / 180.0f;

@@ -55,6 +55,12 @@ struct PhysObject {
   int layer = -1;
   size_t slot = 0;  // index in the world's object list
   bool compound = false;
+  // kBody: where the Bullet body sits in the object's frame. A body of one collider whose
+  // rotation is frozen sits at the collider's (scaled) centre, so that it needs no compound shape
+  // (Bullet's compound path costs a crowd on a floor about a tenth of its step); where the body
+  // can turn, its centre of mass stays at the object's origin and an offset collider is a child
+  // of a compound.
+  btVector3 offset{0, 0, 0};
   bool awake = true;  // was awake after the last step (its last move still gets written)
   bool in_bullet = false;
   bool dynamic = false;  // a body that is not kinematic (kept with the body's settings)
@@ -90,7 +96,7 @@ class ShapeCache {
   size_t Size() const { return shapes_.size(); }  // kept entries, some maybe expired
 
  private:
-  using Key = std::array<float, 9>;  // kind, axis, dimensions, margin, scaling
+  using Key = std::array<float, 10>;  // kind, axis, dimensions, margin, scaling, reach
   std::map<Key, std::weak_ptr<btCollisionShape>> shapes_;
   size_t sweep_at_ = 64;  // drop expired entries when the map reaches this size
 };

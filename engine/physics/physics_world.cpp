@@ -148,6 +148,13 @@ btTransform PoseOf(const SceneObject& o) {
   return btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
 }
 
+// Where a body's Bullet body is: the object's pose moved by the body's offset.
+btTransform BodyPose(const PhysObject& o) {
+  btTransform t = PoseOf(*o.object);
+  if (!o.offset.isZero()) t.setOrigin(t.getOrigin() + t.getBasis() * o.offset);
+  return t;
+}
+
 // The world pose of a collider's own shape: the object's pose moved by the scaled centre.
 btTransform ColliderPose(const Collider& c) {
   const SceneObject& o = c.Owner();
@@ -155,6 +162,31 @@ btTransform ColliderPose(const Collider& c) {
   if (c.Center() != glm::vec3(0.0f))
     t.setOrigin(t.getOrigin() + t.getBasis() * ToBt(c.Center() * glm::abs(o.LossyScale())));
   return t;
+}
+
+// A shape standing in for the one child of a compound at `offset` (a body whose rotation is
+// frozen sits at the offset itself, see PhysObject::offset). Bullet keeps a manifold's points
+// while they stay within a distance it takes from the shapes' reach around their centres, which
+// for the compound was measured from the object's origin: the stand-in keeps that reach, so its
+// contacts last exactly as the compound's did. Capsules only (a crowd member's), else null.
+template <class Shape>
+struct OffsetShape final : Shape {
+  OffsetShape(const Shape& s, btScalar disc) : Shape(s), disc_(disc) {}
+  btScalar getAngularMotionDisc() const override { return disc_; }
+  btScalar disc_;
+};
+
+std::unique_ptr<btCollisionShape> AtOffset(std::unique_ptr<btCollisionShape> s,
+                                           const btVector3& offset) {
+  btCompoundShape as_child(false, 1);
+  as_child.addChildShape(btTransform(btQuaternion::getIdentity(), offset), s.get());
+  const btScalar disc = as_child.getAngularMotionDisc();
+  switch (s->getShapeType()) {
+    case CAPSULE_SHAPE_PROXYTYPE:  // the X and Z capsules differ only in their axis, a field
+      return std::make_unique<OffsetShape<btCapsuleShape>>(static_cast<btCapsuleShape&>(*s), disc);
+    default:
+      return nullptr;
+  }
 }
 
 bool IsMesh(const Collider& c) {
@@ -197,7 +229,8 @@ std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionS
                 convex.getMargin(),
                 scaling.x(),
                 scaling.y(),
-                scaling.z()};
+                scaling.z(),
+                made->getAngularMotionDisc()};  // a stand-in for a compound's child has its own
   auto& slot = shapes_[key];
   if (auto shared = slot.lock()) return shared;
   std::shared_ptr<btCollisionShape> shared(std::move(made));
@@ -425,11 +458,13 @@ void PhysicsWorld::JoinBody(RigidBody& b) {
   btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, nullptr);
   auto body = std::make_unique<btRigidBody>(info);
   body->setUserPointer(o);
+  // The pose before the shape: the broadphase places the body where it is when it is added. (At
+  // the origin, every body added in one frame would overlap every other until the next step.)
+  body->setWorldTransform(PoseOf(b.Owner()));
+  body->setInterpolationWorldTransform(body->getWorldTransform());
   o->co = std::move(body);
-  BuildBodyShape(*o);  // shape, mass, flags, added to the world
-  o->Rb()->setWorldTransform(PoseOf(b.Owner()));
-  o->Rb()->setInterpolationWorldTransform(PoseOf(b.Owner()));
   o->pose_version = b.Owner().PoseVersion();
+  BuildBodyShape(*o);  // shape, mass, flags, added to the world
   if (!b.kinematic_) {
     o->Rb()->setLinearVelocity(ToBt(b.velocity_));
     o->Rb()->setAngularVelocity(ToBt(b.angular_velocity_));
@@ -449,11 +484,20 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   const glm::vec3 scale = glm::abs(o.object->LossyScale());
   o.children.clear();
   o.compound = false;
+  const btVector3 old_offset = o.offset;
+  o.offset.setZero();
   if (o.colliders.empty()) {
     o.shape = std::make_unique<btSphereShape>(0.05f);  // mass carrier only; it touches nothing
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
     o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
     o.colliders[0]->child_ = -1;
+  } else if (auto at = o.colliders.size() == 1 && o.body->FreezeRotation()
+                           ? AtOffset(o.colliders[0]->MakeShape(scale),
+                                      ToBt(o.colliders[0]->Center() * scale))
+                           : nullptr) {
+    o.shape = impl_->shapes.Share(std::move(at));
+    o.colliders[0]->child_ = -1;
+    o.offset = ToBt(o.colliders[0]->Center() * scale);
   } else {
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(o.colliders.size()));
     for (size_t i = 0; i < o.colliders.size(); ++i) {
@@ -472,7 +516,20 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
     o.in_bullet = false;
   }
   rb->setCollisionShape(o.shape.get());
+  if (o.offset != old_offset) {  // the Bullet body moves within the object, which stays
+    btTransform t = rb->getWorldTransform();
+    t.setOrigin(t.getOrigin() + t.getBasis() * (o.offset - old_offset));
+    rb->setWorldTransform(t);
+    rb->setInterpolationWorldTransform(t);
+  }
   Refilter(o);  // adds it with its layer's filter and applies the body's settings
+}
+
+void PhysicsWorld::Reshape(RigidBody& b) {
+  PhysObject* o = b.obj_;
+  if (!o || o->dirty) return;
+  o->dirty = true;
+  impl_->dirty_bodies.emplace_back(&b);
 }
 
 void PhysicsWorld::JoinCollider(Collider& c) {
@@ -679,7 +736,7 @@ void PhysicsWorld::Sync(PhysObject& o) {
   auto& w = impl_->world;
   if (o.kind == PhysObject::kBody) {
     btRigidBody* rb = o.Rb();
-    const btTransform t = PoseOf(so);
+    const btTransform t = BodyPose(o);
     if (!o.dynamic) {
       Sweep(o, rb->getWorldTransform(), t);
       // A kinematic body sleeps once it has stood still for a while (it is then not tested
@@ -710,11 +767,13 @@ void PhysicsWorld::WriteBack() {
     if (!active && !o->awake) continue;
     o->awake = active;
     const btTransform& t = rb->getWorldTransform();
+    const btVector3 at =
+        o->offset.isZero() ? t.getOrigin() : t.getOrigin() - t.getBasis() * o->offset;
     // A body whose rotation is frozen and that does not spin keeps its object's rotation.
     if (o->body->FreezeRotation() && rb->getAngularVelocity().isZero())
-      o->object->SetPosition(ToGlm(t.getOrigin()));
+      o->object->SetPosition(ToGlm(at));
     else
-      o->object->SetPose(ToGlm(t.getOrigin()), ToGlm(t.getRotation()));
+      o->object->SetPose(ToGlm(at), ToGlm(t.getRotation()));
     o->pose_version = o->object->PoseVersion();
   }
 }
@@ -856,10 +915,27 @@ bool HearsCollisions(const SceneObject& o) {
 }
 }  // namespace
 
+// The step's contact pass, in four parts: the manifolds' touching pairs (ScanManifolds), the
+// pieces moved colliders passed (AddSwept), one record per pair in key order (SortTouches),
+// and the diff against the last step (DiffWithLastStep), which makes the events: exits first,
+// then entries, each in key order.
 void PhysicsWorld::FindPairs() {
+  touches_.clear();
+  ScanManifolds();
+  AddSwept();
+  SortTouches();
+  DiffWithLastStep();
+}
+
+bool PhysicsWorld::StillThere(uint64_t key, const Ref<Collider>& a, const Ref<Collider>& b) {
+  const uint32_t lo = static_cast<uint32_t>(key >> 32);
+  const uint32_t hi = static_cast<uint32_t>(key & 0xffffffffu);
+  return a && b && a->obj_ && b->obj_ && a->obj_->id == lo && b->obj_->id == hi;
+}
+
+void PhysicsWorld::ScanManifolds() {
   // The scan keeps a small record per touching pair (its key, where it was found); the
   // contact's details are worked out only for the pairs that enter in this step.
-  touches_.clear();
   // Whether the object may hear Collided; a silent one stays silent until a component is added.
   // The mark is also kept in the Bullet object's second user index, which the scan reads
   // anyway, so a pair of two silent objects is passed over without reaching either object.
@@ -904,27 +980,28 @@ void PhysicsWorld::FindPairs() {
     const uint64_t key =
         o0->id < o1->id ? (uint64_t{o0->id} << 32) | o1->id : (uint64_t{o1->id} << 32) | o0->id;
     touches_.push_back(
-        {key, static_cast<uint32_t>(touches_.size()) | (1u << 31), i, best, trigger});
+        {key, static_cast<uint32_t>(touches_.size()) | kFoundInScan, i, best, trigger});
   }
-  auto still_there = [](uint64_t key, const Ref<Collider>& a, const Ref<Collider>& b) {
-    const uint32_t lo = static_cast<uint32_t>(key >> 32);
-    const uint32_t hi = static_cast<uint32_t>(key & 0xffffffffu);
-    return a && b && a->obj_ && b->obj_ && a->obj_->id == lo && b->obj_->id == hi;
-  };
+}
+
+void PhysicsWorld::AddSwept() {
   // Pieces a moved collider passed since the last step count as touching in this step, unless
   // they touched already: entered now, left at the next step.
   for (size_t k = 0; k < swept_.size(); ++k) {
     Pair& p = swept_[k];
-    if (!still_there(p.key, p.a, p.b)) continue;
+    if (!StillThere(p.key, p.a, p.b)) continue;
     auto it = std::lower_bound(prev_.begin(), prev_.end(), p.key,
                                [](const Held& x, uint64_t key) { return x.key < key; });
     if (it != prev_.end() && it->key == p.key) continue;
     const btVector3 at = ToBt(p.point);
     p.relvel = VelocityAt(*p.b->obj_, at) - VelocityAt(*p.a->obj_, at);
-    // below every touch's seq (top bit set)
+    // without kFoundInScan: below every record of the scan
     touches_.push_back(
         {p.key, static_cast<uint32_t>(touches_.size()), -1 - static_cast<int>(k), 0, p.trigger});
   }
+}
+
+void PhysicsWorld::SortTouches() {
   // Key order; of several records of one pair a sweep's wins (where the mover first met the
   // piece, the normal against the move), then the first touch found.
   std::sort(touches_.begin(), touches_.end(), [](const Touch& x, const Touch& y) {
@@ -933,31 +1010,32 @@ void PhysicsWorld::FindPairs() {
   touches_.erase(std::unique(touches_.begin(), touches_.end(),
                              [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                  touches_.end());
+}
 
-  // An entering pair's event: the colliders, the point, the normal and the velocities.
-  auto entry = [&](const Touch& t) {
-    if (t.source < 0) {
-      Pair& p = swept_[static_cast<size_t>(-1 - t.source)];
-      return Event{p.trigger ? 1 : 2, p.a, p.b, p.point, p.normal_on_b, p.relvel};
-    }
-    const btPersistentManifold* m = d.getManifoldByIndexInternal(t.source);
-    auto* o0 = static_cast<PhysObject*>(m->getBody0()->getUserPointer());
-    auto* o1 = static_cast<PhysObject*>(m->getBody1()->getUserPointer());
-    const btManifoldPoint& pt = m->getContactPoint(t.best);
-    Collider* c0 = o0->ColliderAt(pt.m_index0);
-    Collider* c1 = o1->ColliderAt(pt.m_index1);
-    const btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
-    // Bullet's normal points from body 1 into body 0.
-    const glm::vec3 into0 = ToGlm(pt.m_normalWorldOnB);
-    const glm::vec3 rel0 = VelocityAt(*o0, mid) - VelocityAt(*o1, mid);
-    const int kind = t.trigger ? 1 : 2;
-    if (o0->id < o1->id)  // a is the lower id; the normal from a into b, b's velocity minus a's
-      return Event{kind, Ref<Collider>(c0), Ref<Collider>(c1), ToGlm(mid), -into0, -rel0};
-    return Event{kind, Ref<Collider>(c1), Ref<Collider>(c0), ToGlm(mid), into0, rel0};
-  };
+PhysicsWorld::Event PhysicsWorld::EntryEvent(const Touch& t) {
+  const EventKind kind = t.trigger ? EventKind::kTriggerEnter : EventKind::kCollision;
+  if (t.source < 0) {
+    const Pair& p = swept_[static_cast<size_t>(-1 - t.source)];
+    return Event{kind, p.a, p.b, p.point, p.normal_on_b, p.relvel};
+  }
+  const btPersistentManifold* m = impl_->dispatcher.getManifoldByIndexInternal(t.source);
+  auto* o0 = static_cast<PhysObject*>(m->getBody0()->getUserPointer());
+  auto* o1 = static_cast<PhysObject*>(m->getBody1()->getUserPointer());
+  const btManifoldPoint& pt = m->getContactPoint(t.best);
+  Collider* c0 = o0->ColliderAt(pt.m_index0);
+  Collider* c1 = o1->ColliderAt(pt.m_index1);
+  const btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+  // Bullet's normal points from body 1 into body 0.
+  const glm::vec3 into0 = ToGlm(pt.m_normalWorldOnB);
+  const glm::vec3 rel0 = VelocityAt(*o0, mid) - VelocityAt(*o1, mid);
+  if (o0->id < o1->id)  // a is the lower id; the normal from a into b, b's velocity minus a's
+    return Event{kind, Ref<Collider>(c0), Ref<Collider>(c1), ToGlm(mid), -into0, -rel0};
+  return Event{kind, Ref<Collider>(c1), Ref<Collider>(c0), ToGlm(mid), into0, rel0};
+}
 
-  // Diff against the previous step: exits first, then entries, each in key order. Only trigger
-  // pairs keep their colliders from step to step (for their exits).
+void PhysicsWorld::DiffWithLastStep() {
+  // Exits first, then entries, each in key order. Only trigger pairs keep their colliders from
+  // step to step (for their exits).
   events_.clear();
   enters_.clear();
   next_.clear();
@@ -965,10 +1043,11 @@ void PhysicsWorld::FindPairs() {
   while (i < prev_.size() || j < touches_.size()) {
     if (j == touches_.size() || (i < prev_.size() && prev_[i].key < touches_[j].key)) {
       const Held& p = prev_[i++];
-      if (p.trigger && still_there(p.key, p.a, p.b)) events_.push_back({0, p.a, p.b, {}, {}, {}});
+      if (p.trigger && StillThere(p.key, p.a, p.b))
+        events_.push_back({EventKind::kTriggerExit, p.a, p.b, {}, {}, {}});
     } else if (i == prev_.size() || touches_[j].key < prev_[i].key) {
       const Touch& t = touches_[j++];
-      enters_.push_back(entry(t));
+      enters_.push_back(EntryEvent(t));
       const Event& e = enters_.back();
       next_.push_back(t.trigger ? Held{t.key, true, e.a, e.b} : Held{t.key, false, {}, {}});
     } else {
@@ -1002,13 +1081,13 @@ void PhysicsWorld::Dispatch() {
       if (!c.IsActiveAndEnabled()) return;
       Guarded([&] {
         switch (e.kind) {
-          case 0:
+          case EventKind::kTriggerExit:
             c.TriggerExited(*other);
             break;
-          case 1:
+          case EventKind::kTriggerEnter:
             c.TriggerEntered(*other);
             break;
-          default:
+          case EventKind::kCollision:
             c.Collided(contact);
             break;
         }

@@ -106,7 +106,8 @@ class PhysicsWorld : public System {
   void Remove(RigidBody& b);
   void Remove(Collider& c);
   void Remove(Joint& j);
-  void Rebuild(RigidBody& b);  // its shape or kind changed
+  void Rebuild(RigidBody& b);  // its mass or kind changed
+  void Reshape(RigidBody& b);  // its shape is built again at the next flush
   void Rebuild(Collider& c);
   void Refilter(PhysObject& o);
 
@@ -121,18 +122,22 @@ class PhysicsWorld : public System {
   struct Touch {  // a pair touching in this step, found in manifold `source` (or swept_[-1 -
                   // source])
     uint64_t key;
-    uint32_t seq;  // the order it was found in
+    uint32_t seq;  // the order it was found in; kFoundInScan for a manifold's
     int source;
     int best;  // the manifold's deepest point
     bool trigger;
   };
+  // Set in the seq of a touch found in a manifold, so that a sweep's record of the same pair
+  // (found earlier, where the mover first met the piece) comes first.
+  static constexpr uint32_t kFoundInScan = 1u << 31;
   struct Held {  // a pair that touched at the last step; colliders kept for trigger pairs only
     uint64_t key;
     bool trigger;
     Ref<Collider> a, b;
   };
+  enum class EventKind { kTriggerExit, kTriggerEnter, kCollision };
   struct Event {
-    int kind;  // 0 exit, 1 trigger enter, 2 collision
+    EventKind kind;
     Ref<Collider> a, b;
     glm::vec3 point, normal_on_b, relvel;
   };
@@ -150,6 +155,14 @@ class PhysicsWorld : public System {
   void Wake(PhysObject& o);
   void WriteBack();
   void FindPairs();
+  // FindPairs' parts, in order.
+  void ScanManifolds();
+  void AddSwept();
+  void SortTouches();
+  void DiffWithLastStep();
+  Event EntryEvent(const Touch& t);  // an entering pair's colliders, point, normal, velocities
+  // Whether the pair of the key is still the two colliders' objects.
+  static bool StillThere(uint64_t key, const Ref<Collider>& a, const Ref<Collider>& b);
   void Dispatch();
   uint32_t GroupOf(const PhysObject& o) const;
 

@@ -1019,3 +1019,76 @@ TEST_F(PhysicsTest, MeshColliderReadsItsTrianglesFromItsTemplateField) {
     }
   }
 }
+
+// A frozen body with one offset collider (a crowd member's capsule, centred at its waist) is its
+// bare shape sitting at the offset: the object rests where a compound would have put it, moves,
+// teleports and turns by its own origin, a joint anchored on it holds where it was made, its
+// contacts break where the compound's did, and a body that may turn keeps its compound.
+TEST_F(PhysicsTest, AFrozenBodyWithAnOffsetColliderNeedsNoCompound) {
+  Floor();
+  auto member = [&](const std::string& name, glm::vec3 at, bool frozen) -> SceneObject& {
+    SceneObject& o = Make(name);
+    o.SetPosition(at);
+    auto& b = o.AddComponent<RigidBody>();
+    b.SetFreezeRotation(frozen);
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.SetRadius(0.3f);
+    c.SetHeight(1.8f);
+    c.SetCenter({0, 0.92f, 0});
+    return o;
+  };
+  SceneObject& frozen = member("Frozen", {0, 0.5f, 0}, true);
+  SceneObject& free = member("Free", {3, 0.5f, 0}, false);
+  Step(150);
+  btRigidBody* fb = frozen.GetComponent<RigidBody>()->Native();
+  btRigidBody* cb = free.GetComponent<RigidBody>()->Native();
+  ASSERT_TRUE(fb && cb);
+  EXPECT_EQ(fb->getCollisionShape()->getShapeType(), CAPSULE_SHAPE_PROXYTYPE);
+  EXPECT_EQ(cb->getCollisionShape()->getShapeType(), COMPOUND_SHAPE_PROXYTYPE);
+  // Both stand with the capsule's foot on the floor: the object 0.02 below the foot.
+  EXPECT_NEAR(frozen.Position().y, -0.02f, 0.01f);
+  EXPECT_NEAR(fb->getWorldTransform().getOrigin().y(), 0.9f, 0.01f);
+  EXPECT_NEAR(free.Position().y, -0.02f, 0.01f);
+  // A contact of the stand-in breaks at the compound's distance.
+  btCompoundShape compound(false, 1);
+  compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.92f, 0)),
+                         const_cast<btCollisionShape*>(fb->getCollisionShape()));
+  EXPECT_FLOAT_EQ(fb->getCollisionShape()->getContactBreakingThreshold(0.02f),
+                  compound.getContactBreakingThreshold(0.02f));
+  // Moved by game code, turned, then pushed: the object keeps its own origin.
+  frozen.SetPosition({-3, 2, 1});
+  frozen.SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  Step();
+  EXPECT_NEAR(fb->getWorldTransform().getOrigin().x(), -3.0f, 1e-4f);
+  EXPECT_NEAR(fb->getWorldTransform().getOrigin().z(), 1.0f, 1e-4f);
+  Step(150);
+  EXPECT_NEAR(frozen.Position().x, -3.0f, 1e-3f);
+  EXPECT_NEAR(frozen.Position().y, -0.02f, 0.01f);
+  frozen.GetComponent<RigidBody>()->SetVelocity({2, 0, 0});
+  Step(10);
+  EXPECT_GT(frozen.Position().x, -2.8f);
+  // Free to turn again, it becomes a compound where it stands, and frozen a capsule again.
+  const glm::vec3 at = frozen.Position();
+  frozen.GetComponent<RigidBody>()->SetFreezeRotation(false);
+  Step();
+  fb = frozen.GetComponent<RigidBody>()->Native();
+  EXPECT_EQ(fb->getCollisionShape()->getShapeType(), COMPOUND_SHAPE_PROXYTYPE);
+  EXPECT_NEAR(glm::distance(frozen.Position(), at), 0.0f, 0.05f);
+  frozen.GetComponent<RigidBody>()->SetFreezeRotation(true);
+  Step();
+  EXPECT_EQ(frozen.GetComponent<RigidBody>()->Native()->getCollisionShape()->getShapeType(),
+            CAPSULE_SHAPE_PROXYTYPE);
+  // A joint on the frozen member turns about its anchor, given in the object's frame.
+  SceneObject& held = member("Held", {0, 5, 5}, true);
+  held.GetComponent<RigidBody>()->SetKinematic(true);
+  SceneObject& ball = Ball("Hanging", {1, 6, 5}, 0.2f);
+  auto& cone = held.AddComponent<ConeTwistJoint>();
+  cone.ConnectedBody = ball.GetComponent<RigidBody>();
+  cone.Anchor = {0, 1, 0};
+  Step();
+  ASSERT_TRUE(cone.InWorld());
+  auto* joint = static_cast<btConeTwistConstraint*>(cone.Native());
+  const btVector3 pivot =
+      joint->getRigidBodyA().getWorldTransform() * joint->getAFrame().getOrigin();
+  EXPECT_NEAR(pivot.distance(btVector3(0, 6, 5)), 0.0f, 1e-4f);
+}
