@@ -52,10 +52,32 @@ struct TemplateLibrary::Build {
   std::vector<TemplateProblem>& problems;
   std::vector<std::string> stack;  // templates being placed, to catch a template inside itself
 
+  // A place in a template file ("$.children[2].components.Gate"), kept as a chain of steps and
+  // made into text only for a problem: every key of every node has a place, few a problem. The
+  // keys are the template's own (it outlives the build), the steps live in `places`.
+  struct Place {
+    const Place* up = nullptr;  // none: the file's root, "$"
+    std::string_view key;       // a member's key, unless it is an element
+    size_t index = kNoIndex;    // an element's index
+    std::string Text() const {
+      if (!up) return "$";
+      const std::string base = up->Text();
+      return index != kNoIndex ? Element(base, index) : JsonMember(base, key);
+    }
+  };
+  static constexpr size_t kNoIndex = ~size_t{0};
+  std::deque<Place> places;  // stable: problems found later name their place
+  const Place* Root() { return &places.emplace_back(); }
+  const Place* Member(const Place* up, std::string_view key) {
+    return &places.emplace_back(Place{up, key, kNoIndex});
+  }
+  const Place* Item(const Place* up, size_t i) { return &places.emplace_back(Place{up, {}, i}); }
+
   // The context of one field: where it is, for problems found now or once the tree stands.
   struct FieldCtx : FieldContext {
     Build* b;
-    std::string file, where;
+    const std::string* file;
+    const Place* where;
     Ref<SceneObject> holder;
     SceneObject* Resolve(const std::string& path) override {
       SceneObject* h = holder.Get();
@@ -66,17 +88,17 @@ struct TemplateLibrary::Build {
     void Defer(std::function<void()> fn) override { b->deferred.push_back(std::move(fn)); }
     void Problem(const std::string& what) override {
       std::string on = holder ? " (on " + Quoted(holder->Path()) + ")" : std::string();
-      b->problems.push_back({file, where, what + on});
+      b->problems.push_back({*file, where->Text(), what + on});
     }
   };
   std::deque<FieldCtx> contexts;  // stable: deferred work keeps pointers to them
   std::vector<std::function<void()>> deferred;
 
-  void Problem(const Template& t, const std::string& where, const std::string& what) {
-    problems.push_back({t.File(), where, what});
+  void Problem(const Template& t, const Place* where, const std::string& what) {
+    problems.push_back({t.File(), where->Text(), what});
   }
 
-  bool Vec3(const Template& t, const ojson& j, const std::string& where, glm::vec3& out) {
+  bool Vec3(const Template& t, const ojson& j, const Place* where, glm::vec3& out) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
         !j[2].is_number() || !FitsFloat(j[0]) || !FitsFloat(j[1]) || !FitsFloat(j[2])) {
       Problem(t, where, "expected an array of 3 numbers, got " + j.dump());
@@ -87,8 +109,7 @@ struct TemplateLibrary::Build {
   }
 
   // A node placing another template, or a plain object.
-  SceneObject* Node(const Template& t, const ojson& node, const std::string& where,
-                    SceneObject* parent) {
+  SceneObject* Node(const Template& t, const ojson& node, const Place* where, SceneObject* parent) {
     if (!node.is_object()) {
       Problem(t, where, std::string("expected an object, got ") + KindOf(node));
       return nullptr;
@@ -103,31 +124,32 @@ struct TemplateLibrary::Build {
       return &o;
     }
     if (!tmpl->is_string()) {
-      Problem(t, where + ".template", "expected a resource name");
+      Problem(t, Member(where, "template"), "expected a resource name");
       return nullptr;
     }
     const std::string name = tmpl->get<std::string>();
     const Template* inner = lib.Find(name);
     // Find replaces the library's problem list with its own: keep ours.
     if (!inner) {
-      Problem(t, where + ".template", "no usable template named " + Quoted(name));
+      Problem(t, Member(where, "template"), "no usable template named " + Quoted(name));
       return nullptr;
     }
     if (std::find(stack.begin(), stack.end(), inner->File()) != stack.end()) {
-      Problem(t, where + ".template", Quoted(name) + " places itself");
+      Problem(t, Member(where, "template"), Quoted(name) + " places itself");
       return nullptr;
     }
     stack.push_back(inner->File());
-    SceneObject* o = Node(*inner, inner->Root(), "$", parent);
+    SceneObject* o = Node(*inner, inner->Root(), Root(), parent);
     stack.pop_back();
     if (!o) return nullptr;
     Apply(t, node, where, *o, true);
     if (auto ov = node.find("overrides"); ov != node.end()) {
+      const Place* overrides = Member(where, "overrides");
       if (!ov->is_object()) {
-        Problem(t, where + ".overrides", "expected an object of paths");
+        Problem(t, overrides, "expected an object of paths");
       } else {
         for (auto it = ov->begin(); it != ov->end(); ++it) {
-          const std::string w = JsonMember(where + ".overrides", it.key());
+          const Place* w = Member(overrides, it.key());
           SceneObject* target = o->Find(it.key());
           if (!target) {
             Problem(t, w, "no object " + Quoted(it.key()) + " inside " + Quoted(name));
@@ -146,13 +168,13 @@ struct TemplateLibrary::Build {
 
   // Applies a node's own keys onto an object: made from the node, or (overriding) made from a
   // template and changed where the node says.
-  void Apply(const Template& t, const ojson& node, const std::string& where, SceneObject& o,
+  void Apply(const Template& t, const ojson& node, const Place* where, SceneObject& o,
              bool overriding) {
     bool active = o.ActiveSelf();
     for (auto it = node.begin(); it != node.end(); ++it) {
       const std::string& k = it.key();
       const ojson& v = it.value();
-      const std::string w = JsonMember(where, k);
+      const Place* w = Member(where, k);
       if (k == "name") {
         if (v.is_string())
           o.SetName(v.get<std::string>());
@@ -189,7 +211,7 @@ struct TemplateLibrary::Build {
           Problem(t, w, "expected an array of objects");
           continue;
         }
-        for (size_t i = 0; i < v.size(); ++i) Node(t, v[i], Element(w, i), &o);
+        for (size_t i = 0; i < v.size(); ++i) Node(t, v[i], Item(w, i), &o);
       } else if (k == "template" || k == "comment") {
       } else if (k == "overrides") {
         if (node.find("template") == node.end())
@@ -205,14 +227,14 @@ struct TemplateLibrary::Build {
 
   // "components": {"Type": {fields}, "Type#2": {...}}: in order; when overriding, a type the
   // object already has is changed instead of added ("#2" names the second of a type).
-  void Components(const Template& t, const ojson& comps, const std::string& where, SceneObject& o,
+  void Components(const Template& t, const ojson& comps, const Place* where, SceneObject& o,
                   bool overriding) {
     if (!comps.is_object()) {
       Problem(t, where, "expected an object of component types");
       return;
     }
     for (auto it = comps.begin(); it != comps.end(); ++it) {
-      const std::string w = JsonMember(where, it.key());
+      const Place* w = Member(where, it.key());
       std::string type_name = it.key();
       size_t nth = 1;
       if (size_t hash = type_name.find('#'); hash != std::string::npos) {
@@ -242,10 +264,10 @@ struct TemplateLibrary::Build {
     }
   }
 
-  void Fields(const Template& t, const ojson& fields, const std::string& where,
-              const ComponentType& type, Component& c) {
+  void Fields(const Template& t, const ojson& fields, const Place* where, const ComponentType& type,
+              Component& c) {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-      const std::string w = JsonMember(where, it.key());
+      const Place* w = Member(where, it.key());
       if (it.key() == "enabled") {
         if (it.value().is_boolean())
           c.SetEnabled(it.value().get<bool>());
@@ -264,18 +286,23 @@ struct TemplateLibrary::Build {
       }
       FieldCtx& ctx = contexts.emplace_back();
       ctx.b = this;
-      ctx.file = t.File();
+      ctx.file = &t.File();
       ctx.where = w;
       ctx.holder = Ref<SceneObject>(&c.Owner());
-      const nlohmann::json value(it.value());
       try {
-        f->set(c, value, ctx);
+        f->set(c, t.Value(it.value()), ctx);
       } catch (const std::exception& e) {
         ctx.Problem(e.what());
       }
     }
   }
 };
+
+const nlohmann::json& Template::Value(const ojson& v) const {
+  auto it = values_.find(&v);
+  if (it == values_.end()) it = values_.emplace(&v, nlohmann::json(v)).first;
+  return it->second;
+}
 
 // --- the library ---
 
@@ -424,7 +451,7 @@ SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool 
   Scene& scene = engine_.GetScene();
   Build b{*this, scene, found, {t.File()}, {}, {}};
   scene.BeginBatch();
-  SceneObject* root = b.Node(t, t.Root(), "$", nullptr);
+  SceneObject* root = b.Node(t, t.Root(), b.Root(), nullptr);
   if (root && parent) root->SetParent(parent, keep_world);
   // References need every object of the instance to stand (and its place in the scene).
   for (size_t i = 0; i < b.deferred.size(); ++i) b.deferred[i]();

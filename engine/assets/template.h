@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -45,11 +46,15 @@ class Template {
   const std::string& Name() const { return name_; }  // resource name ("Meadow")
   const std::string& File() const { return file_; }  // as shown in problems
   const nlohmann::ordered_json& Root() const { return root_; }
+  // A field's value inside Root() as the field setters take it, converted once for every
+  // instance placed from this template.
+  const nlohmann::json& Value(const nlohmann::ordered_json& v) const;
 
  private:
   friend class TemplateLibrary;
   std::string name_, file_;
   nlohmann::ordered_json root_;
+  mutable std::unordered_map<const nlohmann::ordered_json*, nlohmann::json> values_;
 };
 
 class TemplateLibrary : public System {
