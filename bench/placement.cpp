@@ -1,19 +1,19 @@
 // Placing a level: the shipped level file already parsed, one iteration is its instantiation and
-// the frame that follows (where its bodies, colliders and joints join the physics world and every
-// component has its first frame), headless. BM_Placement/level/crowd: LEVEL1, or LEVEL10 with
-// every crowd member placed 1, 2, 4 or 8 times (the copies of a member stand one above the other,
-// 2 units apart, in a copied assets folder), so the cost of a bigger crowd shows whether
-// placement grows with the crowd or with its square. Counters: members placed, the physics
+// the frames up to its first physics step (where its bodies, colliders and joints join the
+// physics world; every component has its first frame), headless. BM_Placement/level/crowd: LEVEL1,
+// or LEVEL10 with every crowd member placed 1, 2, 4 or 8 times (the copies of a member stand one
+// above the other, 2 units apart, in a copied assets folder), so the cost of a bigger crowd shows
+// whether placement grows with the crowd or with its square. Counters: members placed, the physics
 // world's objects, and allocations per placement.
 //
 // For instructions, which repeat where times do not, run one placement a case under callgrind,
 // counting only PlaceOnce (one line):
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*PlaceOnce*'
-//       build/bin/bench_placement --benchmark_filter='BM_Placement/level:10/crowd:8'
-//       --benchmark_min_time=1x
+//   PLACEMENT_ONCE=1 valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*PlaceOnce*'
+//       build/bin/bench_placement --benchmark_filter='BM_Placement/level:10/crowd:8/'
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,11 +88,13 @@ Folders& TheFolders() {
   return folders;
 }
 
-// One placement: the level instantiated and its first frame. Not inlined, so that callgrind can
-// count it alone.
+// One placement: the level instantiated and its frames up to the first physics step (the step
+// where its bodies join; a frame of 1/60 s does not always hold a step of 1/50). Not inlined, so
+// that callgrind can count it alone.
 [[gnu::noinline]] SceneObject* PlaceOnce(Engine& eng, TemplateLibrary& lib, const Template& t) {
   SceneObject* level = lib.Instantiate(t);
-  eng.RunFrame(kDt, {});
+  const uint64_t steps = PhysicsWorld::Of(eng).Steps();
+  for (int i = 0; i < 3 && PhysicsWorld::Of(eng).Steps() == steps; ++i) eng.RunFrame(kDt, {});
   return level;
 }
 
@@ -129,14 +131,19 @@ void BM_Placement(benchmark::State& state) {
   state.counters["allocs"] =
       static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
-BENCHMARK(BM_Placement)
-    ->ArgNames({"level", "crowd"})
-    ->Args({1, 1})
-    ->Args({10, 1})
-    ->Args({10, 2})
-    ->Args({10, 4})
-    ->Args({10, 8})
-    ->Unit(benchmark::kMillisecond);
+// PLACEMENT_ONCE=1: one placement a case (the first, into a fresh engine), for callgrind.
+benchmark::internal::Benchmark* const kPlacement = [] {
+  auto* b = benchmark::RegisterBenchmark("BM_Placement", BM_Placement)
+                ->ArgNames({"level", "crowd"})
+                ->Args({1, 1})
+                ->Args({10, 1})
+                ->Args({10, 2})
+                ->Args({10, 4})
+                ->Args({10, 8})
+                ->Unit(benchmark::kMillisecond);
+  if (std::getenv("PLACEMENT_ONCE")) b->Iterations(1);
+  return b;
+}();
 
 }  // namespace
 
