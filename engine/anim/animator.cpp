@@ -75,9 +75,17 @@ void Animator::Bind() {
   rest_pos_.assign(n, glm::vec3(0.0f));
   rest_rot_.assign(n, glm::quat(1, 0, 0, 0));
   const anim::Skeleton& rig = anim::Skeleton::Humanoid();
+  // The objects below the owner in breadth-first order, walked once: a bone is the first of its
+  // name in that order (as FindDescendant finds it), without a walk per bone.
+  std::vector<SceneObject*> below(Owner().Children().begin(), Owner().Children().end());
+  for (size_t k = 0; k < below.size(); ++k)
+    below.insert(below.end(), below[k]->Children().begin(), below[k]->Children().end());
   for (size_t i = 0; i < n; ++i) {
-    SceneObject* b = anim::FindDescendant(Owner(), controller_->bones[i]);
-    if (!b) continue;
+    const std::string& name = controller_->bones[i];
+    auto found = std::find_if(below.begin(), below.end(),
+                              [&](const SceneObject* o) { return o->Name() == name; });
+    if (found == below.end()) continue;
+    SceneObject* b = *found;
     bones_[i] = Ref<SceneObject>(b);
     // The rest pose is the rig's bind pose for rig bones, else the pose found at binding.
     const int r = rig.IndexOf(controller_->bones[i]);

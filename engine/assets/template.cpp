@@ -172,7 +172,7 @@ struct TemplateLibrary::Build {
              bool overriding) {
     bool active = o.ActiveSelf();
     for (auto it = node.begin(); it != node.end(); ++it) {
-      const std::string& k = it.key();
+      const std::string_view k = it.key();  // compared by length first
       const ojson& v = it.value();
       const Place* w = Member(where, k);
       if (k == "name") {
