@@ -18,7 +18,8 @@
 // fallen count. Each pair's line on stderr also gives the engine's checksum of the members' final
 // positions (x + 3y + 7z summed, as the bare program sums them): a change that must not alter the
 // simulation keeps it. CROWD_STEPS sets the steps per run (3000), CROWD_PAIRS the pairs a case (5).
-// CROWD_JITTER and CROWD_CONTACT_TEST (below) are for comparing the crowd's behaviour.
+// CROWD_JITTER and CROWD_CONTACT_TEST (below) are for comparing the crowd's behaviour;
+// CROWD_OFFSET puts each member's capsule above its object, as the game's are.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,6 +94,13 @@ float Shift(int run, int member) {
   return 1e-7f * static_cast<float>(static_cast<int>((h >> 8) % 2001u) - 1000);
 }
 
+// CROWD_OFFSET=1: each member's object stands at its feet, its capsule centred half its height
+// above (the game's crowd members are made so), instead of the object at the capsule's centre.
+bool Offset() {
+  const char* s = std::getenv("CROWD_OFFSET");
+  return s && std::atoi(s) != 0;
+}
+
 // CROWD_CONTACT_TEST=bullet: capsules meet the floor through Bullet's general convex test instead
 // of the engine's capsule-box test, for comparing the crowd's behaviour under both.
 void UseBulletsGeneralTest(PhysicsWorld& world) {
@@ -132,11 +140,12 @@ Result RunEngine(int n, bool freeze, int steps, int jitter) {
     SceneObject& o = s.CreateObject("Member");
     o.SetLayer(kCrowdLayer);
     o.SetPosition({(static_cast<float>(k % kCols) - (kCols - 1) * 0.5f) * kPitch + Shift(jitter, i),
-                   kHeight / 2,
+                   Offset() ? 0.0f : kHeight / 2,
                    20.0f + static_cast<float>(g) * gap + static_cast<float>(k / kCols) * kPitch});
     auto& c = o.AddComponent<CapsuleCollider>();
     c.SetRadius(kRadius);
     c.SetHeight(kHeight);
+    if (Offset()) c.SetCenter({0, kHeight / 2, 0});
     auto& b = o.AddComponent<RigidBody>();
     b.SetDamping(0.0f, 0.0f);
     b.SetFreezeRotation(freeze);
@@ -181,7 +190,7 @@ Result RunEngine(int n, bool freeze, int steps, int jitter) {
   r.fallen = 0;
   for (RigidBody* b : crowd) {
     r.awake += b->IsSleeping() ? 0 : 1;
-    const glm::vec3 p = b->Owner().Position();
+    const glm::vec3 p = b->Owner().Position() + glm::vec3(0, Offset() ? kHeight / 2 : 0.0f, 0);
     r.fallen += p.y < 0.0f ? 1 : 0;
     r.checksum += static_cast<double>(p.x) + 3.0 * p.y + 7.0 * p.z;
   }
