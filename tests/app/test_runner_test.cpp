@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/test_support.h"
 
@@ -36,6 +37,9 @@ TEST(TestRunner, AHangingCommandIsKilledWithWhatItStartedAndFailsTheTest) {
   int child = 0;
   std::ifstream(pid_file) >> child;
   ASSERT_GT(child, 0);
+  // A killed process takes a moment to go.
+  for (int i = 0; i < 200 && Running(child); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(Running(child)) << "the command's own child outlived the kill";
   std::filesystem::remove(pid_file);
 

@@ -72,7 +72,9 @@ ShellResult Shell(const std::string& command, int timeout_seconds) {
     if (done < 0) return r;
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - start.tv_sec >= timeout_seconds) {
+    const double waited =
+        static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) * 1e-9;
+    if (waited >= timeout_seconds) {
       ::kill(-pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       r.timed_out = true;
