@@ -114,12 +114,16 @@ std::string NewSessionReplay(const std::string& data_dir, int keep) {
   std::sort(sessions.begin(), sessions.end());
   const size_t room = static_cast<size_t>(std::max(keep - 1, 0));
   for (size_t i = 0; i + room < sessions.size(); ++i) fs::remove(sessions[i], ec);
-  const std::time_t now = std::time(nullptr);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "session-%Y%m%d-%H%M%S", &local);
-  return (dir / (std::string(name) + "-" + std::to_string(::getpid()) + ".txt")).string();
+  localtime_r(&now.tv_sec, &local);
+  char stamp[32], name[80];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  // Milliseconds, so that sessions started within one second still sort in their order.
+  std::snprintf(name, sizeof name, "session-%s.%03ld-%d.txt", stamp, now.tv_nsec / 1000000,
+                static_cast<int>(::getpid()));
+  return (dir / name).string();
 }
 
 }  // namespace engine

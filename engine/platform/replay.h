@@ -42,7 +42,7 @@ class SessionRecorder {
   bool capped_ = false;
 };
 
-// The data folder's own replays, `<data>/replays/session-<time>-<pid>.txt`: makes the folder,
+// The data folder's own replays, `<data>/replays/session-<local time>-<pid>.txt`: makes the folder,
 // removes the oldest sessions so that `keep` - 1 remain, and returns the new session's path.
 // Throws std::runtime_error naming the folder when it cannot be made.
 std::string NewSessionReplay(const std::string& data_dir, int keep);

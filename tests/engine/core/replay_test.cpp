@@ -50,8 +50,9 @@ TEST(SessionRecorder, WhatItWritesPlaysBackTheSameEventsAndFrameTimes) {
     ASSERT_EQ(got.pointer.size(), want.pointer.size()) << i;
     for (size_t k = 0; k < got.pointer.size(); ++k) {
       EXPECT_EQ(got.pointer[k].kind, want.pointer[k].kind);
-      if (want.pointer[k].kind != PointerEvent::Kind::Up)
+      if (want.pointer[k].kind != PointerEvent::Kind::Up) {
         EXPECT_EQ(got.pointer[k].position, want.pointer[k].position) << i;
+      }
     }
     // A key name with a space cannot be a script's key: it stays a note.
     EXPECT_EQ(got.keys_down, i == 3 ? std::vector<std::string>{"W"} : want.keys_down);
