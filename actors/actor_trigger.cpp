@@ -16,7 +16,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
 #include "levelflow/game_state.h"
-#include "ui/ReGameBTN.h"
+#include "ui/re_game_btn.h"
 
 namespace {
 // The colour a gate's name gives: the name from its ninth character on.

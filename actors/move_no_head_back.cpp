@@ -15,7 +15,7 @@
 #include "engine/render/trail.h"
 #include "engine/tween/tween.h"
 #include "levelflow/game_state.h"
-#include "ui/StateUIPanelController.h"
+#include "ui/state_ui_panel_controller.h"
 
 namespace {
 float FrameTime() {

@@ -7,7 +7,7 @@
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
 #include "levelflow/main_scene.h"
-#include "ui/UIRadius.h"
+#include "ui/ui_radius.h"
 
 using namespace engine;
 using namespace engine::ui;

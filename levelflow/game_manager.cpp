@@ -10,9 +10,9 @@
 #include "kit/qo_input.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
-#include "ui/ReGameBTN.h"
-#include "ui/StateUIPanelController.h"
-#include "ui/TapToStart.h"
+#include "ui/re_game_btn.h"
+#include "ui/state_ui_panel_controller.h"
+#include "ui/tap_to_start.h"
 
 void GameManager::Created() {
   if (LevelController* lc = LevelController::Instance()) {

@@ -18,7 +18,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "ui/CUR_ProgressBar.h"
+#include "ui/cur_progress_bar.h"
 
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"

@@ -24,9 +24,9 @@
 #include "levelflow/game_state.h"
 #include "tests/support/set_field.h"
 #include "tests/support/test_support.h"
-#include "ui/Qo_UI_Animation.h"
-#include "ui/StateUIPanelController.h"
-#include "ui/UIPanelBase.h"
+#include "ui/qo_ui_animation.h"
+#include "ui/state_ui_panel_controller.h"
+#include "ui/ui_panel_base.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 #include "tests/support/test_support.h"
-#include "ui/Qo_UI_Animation.h"
-#include "ui/StateUIPanelController.h"
-#include "ui/UIPanelBase.h"
+#include "ui/qo_ui_animation.h"
+#include "ui/state_ui_panel_controller.h"
+#include "ui/ui_panel_base.h"
 
 using namespace engine;
 using engine::ui::Button;

@@ -12,9 +12,9 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/procedural.h"
 #include "engine/ui/ui.h"
-#include "ui/Qo_UI_Animation.h"
-#include "ui/Qo_UI_BtnTween.h"
-#include "ui/UIRadius.h"
+#include "ui/qo_ui_animation.h"
+#include "ui/qo_ui_btn_tween.h"
+#include "ui/ui_radius.h"
 
 using namespace engine;
 using namespace engine::ui;

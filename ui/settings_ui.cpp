@@ -1,4 +1,4 @@
-#include "ui/SettingsUI.h"
+#include "ui/settings_ui.h"
 
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
@@ -10,7 +10,7 @@
 #include "engine/ui/text.h"
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
-#include "ui/TapToStart.h"
+#include "ui/tap_to_start.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/UIController.h"
+#include "ui/ui_controller.h"
 
 #include "engine/core/fields.h"
 #include "levelflow/level_controller.h"

@@ -1,4 +1,4 @@
-#include "ui/DoEaseTesting.h"
+#include "ui/do_ease_testing.h"
 
 #include "engine/core/fields.h"
 #include "engine/tween/curve_field.h"

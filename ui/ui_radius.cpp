@@ -1,4 +1,4 @@
-#include "ui/UIRadius.h"
+#include "ui/ui_radius.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/time/routine.h"
-#include "ui/CurrencyUIBase.h"
+#include "ui/currency_ui_base.h"
 
 namespace engine::ui {
 class Image;

@@ -1,4 +1,4 @@
-#include "ui/UIPanelBase.h"
+#include "ui/ui_panel_base.h"
 
 #include <stdexcept>
 
@@ -8,9 +8,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "levelflow/level_controller.h"
-#include "ui/Qo_UI_Animation.h"
-#include "ui/Qo_UI_BtnTween.h"
-#include "ui/Qo_Ui_BgTween.h"
+#include "ui/qo_ui_animation.h"
+#include "ui/qo_ui_bg_tween.h"
+#include "ui/qo_ui_btn_tween.h"
 
 using engine::Ref;
 using engine::ui::RectTransform;

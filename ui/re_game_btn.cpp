@@ -1,4 +1,4 @@
-#include "ui/ReGameBTN.h"
+#include "ui/re_game_btn.h"
 
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"

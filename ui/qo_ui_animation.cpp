@@ -1,9 +1,9 @@
-#include "ui/Qo_UI_Animation.h"
+#include "ui/qo_ui_animation.h"
 
 #include "engine/core/fields.h"
 #include "engine/platform/log.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/Qo_UI_BtnTween.h"
+#include "ui/qo_ui_btn_tween.h"
 
 void Qo_UI_Animation::Enabled() {
   if (AutoPlay) Play();

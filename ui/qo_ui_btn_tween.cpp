@@ -1,4 +1,4 @@
-#include "ui/Qo_UI_BtnTween.h"
+#include "ui/qo_ui_btn_tween.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"

@@ -1,4 +1,4 @@
-#include "ui/StateUIPanelController.h"
+#include "ui/state_ui_panel_controller.h"
 
 #include "actors/qo_audio_manager.h"
 #include "actors/ui_ef_manager.h"
@@ -8,8 +8,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "kit/qo_input.h"
-#include "ui/Qo_UI_BtnTween.h"
-#include "ui/UIPanelBase.h"
+#include "ui/qo_ui_btn_tween.h"
+#include "ui/ui_panel_base.h"
 
 using engine::Ref;
 using engine::ui::RectTransform;

@@ -1,4 +1,4 @@
-#include "ui/PanelDecor.h"
+#include "ui/panel_decor.h"
 
 #include "engine/core/fields.h"
 #include "engine/core/scene_object.h"
@@ -7,7 +7,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tween.h"
 #include "levelflow/level_controller.h"
-#include "ui/LevelNumberCUR.h"
+#include "ui/level_number_cur.h"
 
 void UIPanelBackdrop::Created() {
   if (Backdrop) alpha_ = Backdrop->Alpha();

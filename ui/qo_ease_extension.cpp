@@ -1,4 +1,4 @@
-#include "ui/QoEaseExtension.h"
+#include "ui/qo_ease_extension.h"
 
 #include <memory>
 #include <optional>

@@ -1,12 +1,12 @@
-#include "ui/TapToStart.h"
+#include "ui/tap_to_start.h"
 
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/CurrencyUIBase.h"
-#include "ui/Qo_Ui_BgTween.h"
+#include "ui/currency_ui_base.h"
+#include "ui/qo_ui_bg_tween.h"
 
 void TapToStart::Created() {
   instance = engine::Ref<TapToStart>(this);

@@ -1,11 +1,11 @@
-#include "ui/PopInOnShow.h"
+#include "ui/pop_in_on_show.h"
 
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/rect_transform.h"
-#include "ui/Qo_UI_Animation.h"
-#include "ui/Qo_UI_BtnTween.h"
+#include "ui/qo_ui_animation.h"
+#include "ui/qo_ui_btn_tween.h"
 
 void PopInOnShow::Enabled() {
   auto* rt = Owner().GetComponent<engine::ui::RectTransform>();

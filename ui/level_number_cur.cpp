@@ -1,4 +1,4 @@
-#include "ui/LevelNumberCUR.h"
+#include "ui/level_number_cur.h"
 
 #include <string>
 

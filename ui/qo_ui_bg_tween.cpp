@@ -1,4 +1,4 @@
-#include "ui/Qo_Ui_BgTween.h"
+#include "ui/qo_ui_bg_tween.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The level caption: "Level " and a number that counts the moves to a next level since the
 // scene started (a reload leaves it as it is).
-#include "ui/CurrencyUIBase.h"
+#include "ui/currency_ui_base.h"
 
 class LevelNumberCUR : public CurrencyUIBase<LevelNumberCUR> {
  public:

@@ -1,4 +1,4 @@
-#include "ui/CUR_ProgressBar.h"
+#include "ui/cur_progress_bar.h"
 
 #include <algorithm>
 #include <cmath>
