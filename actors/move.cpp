@@ -13,6 +13,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/app.h"
 #include "engine/platform/log.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 
 void Move::SetSpeed(float value) {

@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "ui/tap_to_start.h"

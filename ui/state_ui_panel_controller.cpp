@@ -1,14 +1,14 @@
 #include "ui/state_ui_panel_controller.h"
 
-#include "actors/qo_audio_manager.h"
-#include "actors/ui_ef_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "kit/qo_input.h"
+#include "levelflow/run_events.h"
 #include "ui/qo_ui_btn_tween.h"
+#include "ui/ui_ef_manager.h"
 #include "ui/ui_panel_base.h"
 
 using engine::Ref;
@@ -71,14 +71,14 @@ void BringIn(engine::SceneObject* panel_object) {
 
 void StateUIPanelController::OnFail() {
   GetScene().GetEngine().GetClock().SetTimeScale(1.0f);  // the death played in slow motion
-  if (Qo_AudioManager* audio = Qo_AudioManager::Instance()) audio->Play(EN_Audio::Lose);
+  RunEvents::FailPanelShown.Raise();                     // the losing sound
   HideCloseBtn<::FailUI>(FailUI.Get());
   QoInput::SetCanInput(false);
   BringIn<::FailUI>(FailUI.Get());
 }
 
 void StateUIPanelController::OnWin() {
-  if (Qo_AudioManager* audio = Qo_AudioManager::Instance()) audio->Play(EN_Audio::Win);
+  RunEvents::WinPanelShown.Raise();  // the winning sound
   if (UIEFManager* ef = UIEFManager::Instance()) ef->ConfettiEmit();
   HideCloseBtn<::WinUI>(WinUI.Get());
   BringIn<::WinUI>(WinUI.Get());

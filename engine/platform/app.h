@@ -64,7 +64,8 @@ struct AppHooks {
   // name (the data folder's parent).
   std::string program = "game";
   std::string organisation;
-  // Makes the window (the renderer registers this); null when none can be made.
+  // Makes the window (a program with one sets engine::render::MakeWindow); null when none can be
+  // made.
   std::function<std::unique_ptr<AppWindow>(Engine&, const AppOptions&)> make_window;
   // Builds the game's scene in the engine.
   std::vector<std::function<void(Engine&, const AppOptions&)>> setup;
@@ -75,6 +76,9 @@ struct AppHooks {
   std::function<int(std::unique_ptr<AppRun>)> run_loop;
 };
 AppHooks& Hooks();
+
+// The browser build's loop (engine/platform/web/web_app.cpp): one frame per animation frame.
+void UseBrowserLoop(AppHooks& hooks);
 
 // The process exit codes: a run that ended normally; a usage, input-script or input-file error;
 // a missing assets folder or a data folder that cannot be made or written.

@@ -4,6 +4,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "tests/support/test_support.h"

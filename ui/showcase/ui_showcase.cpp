@@ -11,6 +11,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/procedural.h"
+#include "engine/render/window.h"
 #include "engine/ui/ui.h"
 #include "ui/qo_ui_animation.h"
 #include "ui/qo_ui_btn_tween.h"
@@ -116,6 +117,7 @@ void Setup(Engine& e, const AppOptions&) {
 
 int main(int argc, char** argv) {
   Hooks().program = "ui_showcase";
+  Hooks().make_window = engine::render::MakeWindow;
   Hooks().setup.push_back(Setup);
   return RunApp(argc, argv);
 }

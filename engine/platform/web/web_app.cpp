@@ -49,17 +49,16 @@ void Frame() {
   }
 }
 
-const bool g_registered = [] {
-  Hooks().run_loop = [](std::unique_ptr<AppRun> run) {
+}  // namespace
+
+void UseBrowserLoop(AppHooks& hooks) {
+  hooks.run_loop = [](std::unique_ptr<AppRun> run) {
     g_run = run.release();
     // 0 frames a second: one frame per animation frame. Main returns; the runtime stays.
     emscripten_set_main_loop(Frame, 0, 0);
     return 0;
   };
-  return true;
-}();
-
-}  // namespace
+}
 
 }  // namespace engine
 

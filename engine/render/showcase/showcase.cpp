@@ -16,6 +16,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/procedural.h"
 #include "engine/render/trail.h"
+#include "engine/render/window.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
   }
   Hooks().program = "render_showcase";
+  Hooks().make_window = MakeWindow;
   Hooks().setup.push_back(Setup);
   return RunApp(static_cast<int>(args.size()), args.data());
 }

@@ -277,11 +277,6 @@ class WebWindow final : public AppWindow {
   bool captured_ = false;
 };
 
-const bool g_registered = [] {
-  Hooks().make_window = MakeWindow;
-  return true;
-}();
-
 }  // namespace
 
 std::unique_ptr<AppWindow> MakeWindow(Engine& engine, const AppOptions& opt) {

@@ -17,8 +17,10 @@
 #include "engine/platform/input.h"
 #include "engine/platform/log.h"
 #include "engine/ui/canvas.h"
+#include "game/game.h"
+#include "game/register.h"
 #include "kit/persistence.h"
-#include "levelflow/game.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 
@@ -53,6 +55,7 @@ class Hostile : public ::testing::Test {
   // The game as the executable starts it: the engine, then the setup hooks (the main scene).
   void Start() {
     static const bool set_up = [] {
+      game::RegisterAll();
       game::Setup(engine::Hooks());
       return true;
     }();

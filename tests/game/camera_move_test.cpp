@@ -13,6 +13,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 #include "kit/update_driver.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "levelflow/main_scene.h"
+#include "game/main_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +23,12 @@
 #include "engine/assets/template.h"
 #include "engine/platform/app.h"
 #include "engine/platform/log.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 
-namespace levelflow {
+namespace game {
 
 engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& scene_file) {
   engine::TemplateLibrary& lib = engine::TemplateLibrary::Of(engine);
@@ -149,4 +150,4 @@ void AddMainSceneHooks(engine::AppHooks& hooks) {
   hooks.summary.push_back(&FillSummary);
 }
 
-}  // namespace levelflow
+}  // namespace game

@@ -16,6 +16,7 @@
 #include "engine/ui/ui.h"
 #include "kit/persistence.h"
 #include "kit/qo_input.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 #include "tests/support/test_support.h"

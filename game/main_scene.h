@@ -10,7 +10,7 @@ class SceneObject;
 struct AppHooks;
 }  // namespace engine
 
-namespace levelflow {
+namespace game {
 
 constexpr const char* kMainScene = "scenes/Main";
 
@@ -31,4 +31,4 @@ void AddMainSceneHooks(engine::AppHooks& hooks);
 // The controls, as printed at start when the game has a window.
 const char* ControlsText();
 
-}  // namespace levelflow
+}  // namespace game

@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "actors/qo_audio_manager.h"
-#include "actors/ui_ef_manager.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/render/particles.h"
 #include "levelflow/level_controller.h"
 #include "tests/support/set_field.h"
 #include "tests/support/test_support.h"
+#include "ui/ui_ef_manager.h"
 
 using namespace engine;
 using engine::audio::AudioSource;

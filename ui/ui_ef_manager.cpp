@@ -1,4 +1,4 @@
-#include "actors/ui_ef_manager.h"
+#include "ui/ui_ef_manager.h"
 
 #include "engine/core/fields.h"
 #include "engine/render/particles.h"

@@ -21,6 +21,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "kit/qo_input.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "tests/support/set_field.h"
 #include "tests/support/test_support.h"

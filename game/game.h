@@ -11,11 +11,8 @@ namespace game {
 inline constexpr const char* kProgramName = "tintsprint";
 inline constexpr const char* kOrganisation = "TintWorks";
 
-// The physics layer of crowd members (queries use its bit); assets/physics_layers.json names it.
-inline constexpr int kCrowdLayer = 15;
-inline constexpr const char* kCrowdLayerName = "Crowd";
-
-// Names the program and registers the main scene's loading and the summary's game keys.
+// Names the program, gives it its window (and in the browser its loop) and
+// registers the main scene's loading and the summary's game keys.
 void Setup(engine::AppHooks& hooks);
 
 }  // namespace game
