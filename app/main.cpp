@@ -1,6 +1,6 @@
 // The game's entry: the game registers its pieces, names itself and registers its set-up, then
 // the engine runs.
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "game/game.h"
 #include "game/register.h"
 

@@ -1,6 +1,6 @@
 #include "game/game.h"
 
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/render/window.h"
 #include "game/main_scene.h"
 

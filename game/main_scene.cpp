@@ -20,8 +20,8 @@
 #include "engine/ui/image.h"
 #include "ui/cur_progress_bar.h"
 
+#include "engine/app/app.h"
 #include "engine/assets/template.h"
-#include "engine/platform/app.h"
 #include "engine/platform/log.h"
 #include "levelflow/game_manager.h"
 #include "levelflow/game_settings.h"

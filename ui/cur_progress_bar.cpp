@@ -4,10 +4,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/app/app.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"

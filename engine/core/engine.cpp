@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -24,6 +25,7 @@ Engine::Engine(EngineConfig config)
   if (!assets_dir_.empty() && assets_dir_.back() == '/') assets_dir_.pop_back();
   input_.SetScreenSize(config_.screen_width, config_.screen_height);
   g_current = this;
+  haptics::SetMayOpen([] { return g_current && !g_current->Headless(); });
 }
 
 Engine::~Engine() {

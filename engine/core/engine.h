@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/core/scheduler.h"
 #include "engine/platform/input.h"
 #include "engine/platform/random.h"
 #include "engine/time/clock.h"
-#include "engine/time/scheduler.h"
 
 namespace engine {
 

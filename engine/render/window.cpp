@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
-#include "engine/platform/app.h"
 #include "engine/platform/log.h"
 #include "engine/render/gpu.h"
 #include "engine/render/render_system.h"

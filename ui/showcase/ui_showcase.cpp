@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"

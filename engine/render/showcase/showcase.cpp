@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
-#include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/render/humanoid.h"
 #include "engine/render/mesh_renderer.h"

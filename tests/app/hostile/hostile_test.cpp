@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/platform/files.h"
 #include "engine/platform/input.h"
 #include "engine/platform/log.h"

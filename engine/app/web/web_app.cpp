@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
-#include "engine/platform/app.h"
 #include "engine/platform/input.h"
 #include "engine/platform/log.h"
 

@@ -77,7 +77,7 @@ struct AppHooks {
 };
 AppHooks& Hooks();
 
-// The browser build's loop (engine/platform/web/web_app.cpp): one frame per animation frame.
+// The browser build's loop (engine/app/web/web_app.cpp): one frame per animation frame.
 void UseBrowserLoop(AppHooks& hooks);
 
 // The process exit codes: a run that ended normally; a usage, input-script or input-file error;
