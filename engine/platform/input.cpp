@@ -145,8 +145,9 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
     } else if (verb == "dt") {
       need(3);
       double dt = 0.0;
-      if (!ParseDouble(w[2], dt) || !(dt >= 0.0 && dt <= 1.0))
-        fail("'dt' takes a frame time in seconds, 0..1");
+      // A live frame can stall for long (the clock counts at most a third of a second of it).
+      if (!ParseDouble(w[2], dt) || !(dt >= 0.0 && dt <= 3600.0))
+        fail("'dt' takes a frame time in seconds, 0..3600");
       if (!script.frame_times.empty() && script.frame_times.back().frame >= e.frame)
         fail("'dt' lines must name frames in rising order");
       script.frame_times.push_back({e.frame, dt});

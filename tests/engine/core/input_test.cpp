@@ -49,9 +49,9 @@ TEST(InputScript, MalformedLinesNameTheLine) {
       {"1 up\nscreen 540x960", "s.txt:2: the 'screen' line must come before the first event"},
       {"screen 540", "s.txt:1: expected 'screen WxH' with sizes 1..16384"},
       {"screen 0x960", "s.txt:1: expected 'screen WxH' with sizes 1..16384"},
-      {"3 dt 2", "s.txt:1: 'dt' takes a frame time in seconds, 0..1"},
-      {"3 dt nan", "s.txt:1: 'dt' takes a frame time in seconds, 0..1"},
-      {"3 dt -0.1", "s.txt:1: 'dt' takes a frame time in seconds, 0..1"},
+      {"3 dt 4000", "s.txt:1: 'dt' takes a frame time in seconds, 0..3600"},
+      {"3 dt nan", "s.txt:1: 'dt' takes a frame time in seconds, 0..3600"},
+      {"3 dt -0.1", "s.txt:1: 'dt' takes a frame time in seconds, 0..3600"},
       {"5 dt 0.1\n5 dt 0.2", "s.txt:2: 'dt' lines must name frames in rising order"},
       {"5 end 1", "s.txt:1: 'end' takes 0 argument(s)"},
   };
