@@ -14,7 +14,8 @@ browser's autoplay rules in force, and checks as a player would:
   3. the test keys do nothing unless the address asks for them;
   4. a tap on the button, sent as a real touch through the page, starts the run ("Normal") and
      lets the sound play; a screenshot of the canvas is not blank;
-  5. a lost WebGL context, once restored, shows the game again;
+  5. a lost WebGL context not given back soon offers a tap to reload; once restored, the game
+     shows again;
   6. the service worker registers; the record survives a reload (the level reached, with
      LEVEL_RESTORED_AT_LAUNCH; the play time in any case);
   7. with the server stopped, a second load plays offline;
@@ -405,7 +406,8 @@ def main():
         try:
             browser.wait_for("Module.tsState().game_state === 'Normal'", 20,
                              "game_state Normal after the tap")
-            print("after the tap at (%.0f, %.0f): Normal" % (point["x"], point["y"]))
+            print("after the tap at (%.0f, %.0f): Normal (full screen: %s)" % (
+                point["x"], point["y"], browser.eval("!!document.fullscreenElement")))
         except AssertionError as e:
             failures.append("%s (it is %s)" % (e, browser.eval("Module.tsState().game_state")))
         time.sleep(1.0)
@@ -417,7 +419,8 @@ def main():
                      ".getExtension('WEBGL_lose_context'); tsLose.loseContext(); 1")
         browser.wait_for("Module.canvas.getContext('webgl2').isContextLost()", 10,
                          "the context lost")
-        time.sleep(0.5)
+        # Not back soon: the page offers a tap to reload (the record is on disk).
+        browser.wait_for(SHOWN % "lost", 10, "the offer to reload while the context is lost")
         frames = browser.eval("Module.tsState().frames")
         browser.eval("tsLose.restoreContext(); 1")
         browser.wait_for("!Module.canvas.getContext('webgl2').isContextLost()"
@@ -514,6 +517,10 @@ def main():
         errors = [l for l in errors if l.strip() not in ("ERROR 1", "ERROR 21")]
         if errors:
             failures.append("errors logged: %s" % errors[:5])
+        thrown = [m["params"]["exceptionDetails"].get("text", "") for m in browser.events
+                  if m.get("method") == "Runtime.exceptionThrown"]
+        if thrown:
+            failures.append("the page threw: %s" % thrown[:3])
     except (AssertionError, TimeoutError, RuntimeError) as e:
         failures.append(str(e))
     finally:
