@@ -18,7 +18,8 @@ browser's autoplay rules in force, and checks as a player would:
      shows again;
   6. the service worker registers; the record survives a reload (the level reached, with
      LEVEL_RESTORED_AT_LAUNCH; the play time in any case);
-  7. with the server stopped, a second load plays offline;
+  7. with the server stopped, a second load plays offline; the next version served at the same
+     address replaces the cache;
   8. held sideways, the page asks for the phone upright;
   9. without WebGL 2 the page says so.
 Prints the measured figures (page size, first frame, start-up) and exits 0 when all hold.
@@ -154,8 +155,9 @@ class Browser:
     def reload(self):
         self.send("Page.reload", {"ignoreCache": False})
 
-    def eval(self, expression):
-        r = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+    def eval(self, expression, await_promise=False):
+        r = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                           "awaitPromise": await_promise})
         if "exceptionDetails" in r:
             return None
         return r["result"].get("value")
@@ -255,13 +257,13 @@ def picture_stats(png):
 
 # --- the test ------------------------------------------------------------------------------
 
-def serve(directory):
-    """tools/web_serve.py's server, on a free port, in a thread."""
+def serve(directory, port=0):
+    """tools/web_serve.py's server, on that port (0: a free one), in a thread."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                     "tools"))
     sys.dont_write_bytecode = True  # nothing written into the source tree
     import web_serve
-    server = web_serve.make_server(directory)
+    server = web_serve.make_server(directory, port)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -273,12 +275,31 @@ SHOWN = "(function(){var e=document.getElementById('%s');" \
         "return !!e && getComputedStyle(e).display !== 'none' && e.textContent})()"
 
 
-def page_files(site):
-    """The program's files the page names (versioned), from its index.html."""
+def page_info(site):
+    """What the page knows of its build: the version and the program's files (versioned)."""
     with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
         html = f.read()
     start = html.index("var PAGE = ") + len("var PAGE = ")
-    return json.JSONDecoder().raw_decode(html[start:])[0]["files"]
+    return json.JSONDecoder().raw_decode(html[start:])[0]
+
+
+def page_files(site):
+    return page_info(site)["files"]
+
+
+def next_version(site, folder):
+    """A copy of the folder as the next build would be: the same files, another version."""
+    shutil.copytree(site, folder)
+    version = page_info(site)["version"]
+    path = os.path.join(folder, "sw.js")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace(json.dumps(version), json.dumps(version + "-next")))
+    for ext in (".gz", ".br"):  # the precompressed copies are of the old one
+        if os.path.exists(path + ext):
+            os.remove(path + ext)
+    return version + "-next"
 
 
 def check_server(url, site, failures):
@@ -482,6 +503,24 @@ def main():
         browser.navigate(url)
         wait_start(browser, "offline")
         print("offline: the start screen after %.0f ms" % browser.eval("Module.tsFirstFrameMs"))
+        errors += browser.console_lines("error")
+
+        # An update: the next build at the same address brings its own cache, and the old goes.
+        update = os.path.join(profile, "next-site")
+        version = next_version(a.site_dir, update)
+        server = serve(update, server.server_address[1])
+        browser.events.clear()
+        browser.navigate(url)
+        wait_start(browser, "the next version")
+        want = ["tintsprint-" + version]
+        caches = None
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and caches != want:
+            caches = browser.eval("caches.keys()", await_promise=True)
+            time.sleep(0.2)
+        print("after an update: caches %s" % caches)
+        if caches != want:
+            failures.append("after an update the caches are %s, not %s" % (caches, want))
         errors += browser.console_lines("error")
 
         # 8. Held sideways: the hint to turn the phone upright.
