@@ -16,8 +16,8 @@ browser's autoplay rules in force, and checks as a player would:
      lets the sound play; a screenshot of the canvas is not blank;
   5. a lost WebGL context not given back soon offers a tap to reload; once restored, the game
      shows again;
-  6. the service worker registers; the record survives a reload (the level reached, with
-     LEVEL_RESTORED_AT_LAUNCH; the play time in any case);
+  6. the service worker registers; the record survives a reload: the game opens at the level
+     reached and finds the play time saved;
   7. with the server stopped, a second load plays offline; the next version served at the same
      address replaces the cache;
   8. held sideways, the page asks for the phone upright;
@@ -42,9 +42,6 @@ import zlib
 
 SKIP = 77
 PHONE = (390, 844, 3)  # CSS pixels and pixel ratio: a phone of density 3
-# The progress restore at launch reads the level reached back from the record; with it the
-# reload check compares the level too (until then, the play time alone).
-LEVEL_RESTORED_AT_LAUNCH = False
 
 
 # --- a DevTools protocol client over --remote-debugging-pipe (fd 3 in, fd 4 out) ------------
@@ -469,12 +466,14 @@ def main():
         # A second level reached through the test keys (a page that asks for them).
         browser.navigate(url + "?test-keys")
         state = wait_start(browser, "with the test keys")
-        saved = browser.eval("Module.tsSaved || 0")
+        writes = browser.eval("Module.tsWrites")
         browser.key("=", "Equal")
         reached = browser.wait_for("(function(){var l=Module.tsState().level;"
                                    "return l !== %s ? l : 0})()" % json.dumps(state.get("level")),
                                    20, "the next level after \"=\" (asked for)")
-        browser.wait_for("Module.tsSaved > %d" % saved, 10, "the record copied to IndexedDB")
+        # The new level goes to the record, and the record to IndexedDB.
+        browser.wait_for("Module.tsWrites > %d && !Module.tsSaving" % writes, 10,
+                         "the record copied to IndexedDB")
         errors_before = browser.console_lines("error")
         browser.events.clear()
         started = time.monotonic()
@@ -489,7 +488,7 @@ def main():
                             len(first_load))
         if any("First launch" in l for l in after):
             failures.append("after a reload the game again found no record: IndexedDB kept nothing")
-        if LEVEL_RESTORED_AT_LAUNCH and state.get("level") != reached:
+        if state.get("level") != reached:
             failures.append("after a reload the game is at level %s, not the %s reached" %
                             (state.get("level"), reached))
         if not browser.eval("!!navigator.serviceWorker.controller"):
