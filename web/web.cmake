@@ -77,7 +77,7 @@ if(NOT EXISTS ${TS_WEB_FONT})
 endif()
 # The font keeps only the characters the game's glyph atlas packs (the ranges in
 # engine/ui/font.cpp: printable ASCII, Latin-1, punctuation, arrows, stars, ticks and crosses):
-# a tenth of the whole font, under the same path the game opens.
+# 25 KB of the whole font's 709 KB, under the same path the game opens.
 find_program(TS_PYFTSUBSET pyftsubset)
 if(NOT TS_PYFTSUBSET)
   message(FATAL_ERROR "pyftsubset (Debian's fonttools) is missing: run tools/install-deps.sh")
