@@ -43,8 +43,13 @@ engine::SceneObject* LoadMainScene(engine::Engine& engine, const std::string& sc
 }
 
 const char* ControlsText() {
+#ifdef __EMSCRIPTEN__
+  // A phone's page: no keyboard to speak of, nothing to quit.
+  return "controls: drag a finger (or the mouse) to steer | the cog opens the settings\n";
+#else
   return "controls: drag to steer | = next level | W win panel | B wider view | F3 frame "
          "figures | Esc or closing the window quits\n";
+#endif
 }
 
 namespace {

@@ -11,8 +11,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-mesa0 libgl1-mesa-dri
   # The browser build (tools/web.sh) and its test in headless Chromium; apt-get source needs
-  # dpkg-dev to unpack Bullet's source package.
-  emscripten chromium dpkg-dev python3
+  # dpkg-dev to unpack Bullet's source package; fonttools cuts the page's font down, brotli
+  # compresses the page's files.
+  emscripten chromium dpkg-dev python3 fonttools brotli
 )
 
 # tools/web-deps.sh builds Bullet for the web from Debian's source package: apt needs a deb-src

@@ -3,6 +3,7 @@
 # into a cache outside the source tree keyed by their versions, and prints Bullet's folder there:
 #   ${XDG_CACHE_HOME:-~/.cache}/tintsprint-web/bullet-<version>/{include,lib}
 # Needs emscripten and a deb-src entry for apt (tools/install-deps.sh sets both up).
+# TS_WEB_JOBS: parallel jobs of that build (default: one per core).
 set -euo pipefail
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 cache="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tintsprint-web"
@@ -24,7 +25,7 @@ if [ ! -f "$out/lib/libBulletDynamics.a" ]; then
     exit 1
   }
   src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'bullet*' | head -n 1)
-  jobs=$(nproc 2>/dev/null || echo 2)
+  jobs=${TS_WEB_JOBS:-$(nproc 2>/dev/null || echo 2)}
   emcmake cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DUSE_DOUBLE_PRECISION=OFF -DBUILD_BULLET3=OFF -DBUILD_EXTRAS=OFF -DBUILD_PYBULLET=OFF \
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \

@@ -13,19 +13,32 @@ Module['preRun'].push(function () {
 });
 
 // Copies /data back to IndexedDB after a write; writes during a copy make one more copy.
+// tsWrites counts the writes, tsSaved the copies made; tsSaving is true until the last write is
+// in IndexedDB.
 (function () {
   var busy = false, again = false;
-  function persist() {
-    if (busy) { again = true; return; }
+  Module['tsWrites'] = 0;
+  Module['tsSaving'] = false;
+  function copy() {
     busy = true;
     FS.syncfs(false, function (err) {
       busy = false;
       if (err) console.warn('tintsprint: the data cannot be saved in this browser (' + err + ')');
       Module['tsSaved'] = (Module['tsSaved'] || 0) + 1;
-      if (again) { again = false; persist(); }
+      if (again) {
+        again = false;
+        copy();
+      } else {
+        Module['tsSaving'] = false;
+      }
     });
   }
-  Module['tsPersist'] = persist;
+  Module['tsPersist'] = function () {
+    Module['tsWrites']++;
+    Module['tsSaving'] = true;
+    if (busy) again = true;
+    else copy();
+  };
 })();
 
 // The run's summary (the JSON the desktop prints at exit), as it stands now.

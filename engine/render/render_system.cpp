@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -259,6 +260,11 @@ RenderSystem::~RenderSystem() {
 void RenderSystem::SetDrawableSize(int w, int h) {
   width_ = std::max(w, 1);
   height_ = std::max(h, 1);
+}
+
+void RenderSystem::SceneSize(int& w, int& h) const {
+  w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width_) * scene_scale_)));
+  h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height_) * scene_scale_)));
 }
 
 void RenderSystem::Animate(float dt) {
@@ -533,8 +539,7 @@ void RenderSystem::DrawScene() {
   Gl& g = *gl_;
   View v;
   v.cam = Camera::Main(engine_);
-  v.w = width_;
-  v.h = height_;
+  SceneSize(v.w, v.h);
   RenderSystemAccess::SceneTargets(g, v.w, v.h, samples_);
   glBindFramebuffer(GL_FRAMEBUFFER, g.msaa_fbo ? g.msaa_fbo : g.scene_fbo);
   glViewport(0, 0, v.w, v.h);
@@ -606,8 +611,7 @@ void RenderSystem::GatherAndCull(View& v) {
 int RenderSystem::Prepare() {
   View v;
   v.cam = Camera::Main(engine_);
-  v.w = width_;
-  v.h = height_;
+  SceneSize(v.w, v.h);
   building_ = RenderStats{};
   if (!v.cam) return 0;
   SetUpView(v);
@@ -894,7 +898,7 @@ void RenderSystem::PostPass(const View& v) {
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, w, h);
+  glViewport(0, 0, width_, height_);  // the scene image may be smaller: stretched over it
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);

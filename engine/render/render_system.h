@@ -5,6 +5,7 @@
 // material, skinned ones with a bone palette per instance), trails, particles, transparent
 // batches into an off-screen image -> the camera's post pass onto the window -> the 2D overlay
 // at present.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,6 +58,10 @@ class RenderSystem : public System {
   void SetDebugOverlay(bool on) { debug_overlay_ = on; }
   // Multisampling of the scene image (0 or 1: off). Read when the image is (re)made.
   void SetSamples(int samples) { samples_ = samples; }
+  // The scene image's size as a share of the drawable's (0 < scale <= 1); the post pass
+  // stretches it over the window and the overlay stays at the full size: a sharp interface over
+  // a scene at the resolution the fill rate allows.
+  void SetSceneScale(float scale) { scene_scale_ = std::clamp(scale, 0.05f, 1.0f); }
   // Stops drawing while the app is in the background.
   void SetSuspended(bool on) { suspended_ = on; }
 
@@ -65,6 +70,7 @@ class RenderSystem : public System {
 
  private:
   // The scene image, pass by pass (render_system.cpp, in this order).
+  void SceneSize(int& w, int& h) const;  // the scene image's pixels
   void DrawScene();
   void SetUpView(View& v);
   void GatherAndCull(View& v);
@@ -91,6 +97,7 @@ class RenderSystem : public System {
   int64_t frames_ = 0;
   int width_ = 540, height_ = 960;
   int samples_ = 4;
+  float scene_scale_ = 1.0f;
   bool debug_overlay_ = false;
   bool suspended_ = false;
   bool rendered_ = false;  // Render ran since the last FinishFrame

@@ -26,6 +26,6 @@ em++ -std=c++20 -O2 -Wall -Wextra -Werror -Wno-deprecated-experimental-coroutine
   -isystem web/include tests/web/shims_test.cpp -sSINGLE_FILE=1 -o "$dir/shims_test.js"
 node "$dir/shims_test.js"
 start=$(date +%s)
-tools/web.sh --build-only --build-dir "$dir"
+tools/web.sh --build-only --build-dir "$dir" -j "${TS_WEB_JOBS:-3}"
 echo "web build: $(( $(date +%s) - start )) s"
-exec python3 tests/web/web_e2e.py "$dir/bin" --out "$dir/e2e"
+exec python3 tests/web/web_e2e.py "$dir/site" --out "$dir/e2e"

@@ -28,6 +28,7 @@ EM_JS(void, ts_first_frame, (double ms), {
   Module['tsFirstFrameMs'] = ms;
   if (Module['onFirstFrame']) Module['onFirstFrame'](ms);
 });
+EM_JS(int, ts_page_cannot_draw, (), { return Module['tsNoWebGL'] ? 1 : 0; });
 EM_JS(void, ts_run_ended, (const char* summary), {
   Module['tsSummary'] = UTF8ToString(summary);
   if (Module['onRunEnded']) Module['onRunEnded'](Module['tsSummary']);
@@ -53,6 +54,11 @@ void Frame() {
 
 void UseBrowserLoop(AppHooks& hooks) {
   hooks.run_loop = [](std::unique_ptr<AppRun> run) {
+    // Without WebGL the page says so in words; a game nobody can see is not played.
+    if (ts_page_cannot_draw()) {
+      run->Finish();
+      return 1;
+    }
     g_run = run.release();
     // 0 frames a second: one frame per animation frame. Main returns; the runtime stays.
     emscripten_set_main_loop(Frame, 0, 0);

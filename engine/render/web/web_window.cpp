@@ -1,8 +1,9 @@
 // The browser's window: a WebGL 2 context on the page's canvas (#canvas), the page's mouse,
-// touch and key events turned into the engine's input, the hidden tab as the background, and
-// screenshots. The page's style sheet sizes the canvas (portrait, scaled to the page); the
-// drawing buffer follows its CSS size times the device pixel ratio. Registered as the app's
-// window factory when this library loads, as the SDL window is on the desktop.
+// touch and key events turned into the engine's input, the hidden tab as the background, a lost
+// WebGL context rebuilt when the browser gives it back, and screenshots. The page's style sheet
+// sizes the canvas (portrait, scaled to the page); the drawing buffer follows its CSS size times
+// the device pixel ratio. Registered as the app's window factory when this library loads, as the
+// SDL window is on the desktop.
 #include <GLES3/gl3.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -26,9 +27,13 @@ namespace engine::render {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// Drawing-buffer pixels per CSS pixel at most: sharper than this costs fill rate on phones for
-// little gain.
-constexpr double kMaxPixelRatio = 2.0;
+// Drawing-buffer pixels per CSS pixel at most: the density of the sharpest phones (text stays
+// crisp); past it the fill rate costs more than the eye sees.
+constexpr double kMaxPixelRatio = 3.0;
+// The 3D scene's pixels per CSS pixel at most: its fill (shadows, multisampling, the post pass)
+// is what a phone's frame budget pays for; past this the scene image is drawn smaller and
+// stretched, under the interface at the full density.
+constexpr double kMaxScenePixelRatio = 2.0;
 
 // The canvas's position on the page (CSS pixels), for events that arrive on the window.
 EM_JS(void, ts_canvas_rect, (double* out), {
@@ -39,6 +44,23 @@ EM_JS(void, ts_canvas_rect, (double* out), {
   HEAPF64[(out >> 3) + 2] = r.width;
   HEAPF64[(out >> 3) + 3] = r.height;
 });
+
+// The page's side (web/index.html): what it shows when the game cannot draw, whether its address
+// asked for the test keys.
+EM_JS(void, ts_page_no_webgl, (), {
+  if (Module['onNoWebGL']) Module['onNoWebGL']();
+});
+EM_JS(void, ts_page_context, (int live), {
+  const f = Module[live ? 'onContextRestored' : 'onContextLost'];
+  if (f) f();
+});
+EM_JS(int, ts_page_test_keys, (), { return Module['tsTestKeys'] ? 1 : 0; });
+
+// The keys that only testers press (the next level, the win panel, the wider view): a player's
+// keyboard on the web page does not trigger them unless the address says ?test-keys.
+bool IsTestKey(const std::string& name) {
+  return name == "=" || name == "W" || name == "B";
+}
 
 // SDL's name for a key (what the game's key checks use): "W", "=", "Space", "Left", "F3"...
 std::string KeyName(const EmscriptenKeyboardEvent& e) {
@@ -65,6 +87,7 @@ class WebWindow final : public AppWindow {
   WebWindow(Engine& engine, const AppOptions& opt) : engine_(engine) {
     for (const Screenshot& s : opt.screenshots) shots_.push_back(s.frame);
     fixed_screen_ = opt.screen_given;
+    test_keys_ = ts_page_test_keys() != 0;
   }
 
   bool Open() {
@@ -80,8 +103,8 @@ class WebWindow final : public AppWindow {
     a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     context_ = emscripten_webgl_create_context(kCanvas, &a);
     if (context_ <= 0) {
-      Log::Warning("no WebGL 2 context on the page's canvas (error " + std::to_string(context_) +
-                   ")");
+      Log::Error("no WebGL 2 context on the page's canvas (error " + std::to_string(context_) +
+                 "): the game cannot be drawn in this browser");
       context_ = 0;
       return false;
     }
@@ -99,6 +122,7 @@ class WebWindow final : public AppWindow {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKey);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
     emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, OnContextRestored);
     EmscriptenVisibilityChangeEvent v;
     if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = v.hidden;
 
@@ -171,11 +195,13 @@ class WebWindow final : public AppWindow {
     drawable_h_ = h;
     emscripten_set_canvas_element_size(kCanvas, w, h);
     renderer_->SetDrawableSize(w, h);
+    renderer_->SetSceneScale(static_cast<float>(std::min(1.0, kMaxScenePixelRatio / ratio)));
     if (!fixed_screen_) engine_.GetInput().SetScreenSize(w, h);
     Log::Info("canvas: " + std::to_string(w) + "x" + std::to_string(h) + " pixels (" +
               std::to_string(static_cast<int>(css_w)) + "x" +
               std::to_string(static_cast<int>(css_h)) + " CSS, ratio " +
-              std::to_string(ratio).substr(0, 4) + ")");
+              std::to_string(ratio).substr(0, 4) + ", the scene at ratio " +
+              std::to_string(std::min(ratio, kMaxScenePixelRatio)).substr(0, 4) + ")");
   }
 
   // Page coordinates (CSS pixels from the viewport's top-left) to the engine's screen pixels
@@ -243,7 +269,10 @@ class WebWindow final : public AppWindow {
 
   static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* self_) {
     if (e->repeat) return EM_FALSE;
-    static_cast<WebWindow*>(self_)->keys_.push_back(KeyName(*e));
+    auto* self = static_cast<WebWindow*>(self_);
+    std::string name = KeyName(*e);
+    if (IsTestKey(name) && !self->test_keys_) return EM_FALSE;
+    self->keys_.push_back(std::move(name));
     return EM_FALSE;  // the page keeps its own keys (reload, devtools...)
   }
 
@@ -252,10 +281,28 @@ class WebWindow final : public AppWindow {
     return EM_FALSE;
   }
 
+  // Phones take contexts away (memory pressure, a GPU reset, a long time in the background).
+  // Handling the loss (true) tells the browser the page wants the context back; the game goes on
+  // undrawn meanwhile and keeps its state.
   static EM_BOOL OnContextLost(int, const void*, void* self_) {
-    Log::Error("the WebGL context was lost: nothing more is drawn until the page reloads");
+    Log::Warning("the WebGL context was lost: drawing stops until the browser restores it");
     static_cast<WebWindow*>(self_)->lost_ = true;
     SetGpuContextLive(false);
+    ts_page_context(0);
+    return EM_TRUE;
+  }
+
+  // The context is back, empty: every GL object is made again on the next frame (the renderer's
+  // programs, textures and framebuffers, the meshes' buffers), from what the game still holds.
+  static EM_BOOL OnContextRestored(int, const void*, void* self_) {
+    auto* self = static_cast<WebWindow*>(self_);
+    emscripten_webgl_make_context_current(self->context_);
+    if (self->renderer_) self->renderer_->ReleaseGpu();  // forgets the old handles (none live)
+    SetGpuContextLive(true);
+    self->lost_ = false;
+    self->drawable_w_ = self->drawable_h_ = 0;  // the drawing buffer is set again
+    Log::Info("the WebGL context was restored: the game is drawn again");
+    ts_page_context(1);
     return EM_TRUE;
   }
 
@@ -263,6 +310,7 @@ class WebWindow final : public AppWindow {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   RenderSystem* renderer_ = nullptr;
   bool fixed_screen_ = false;
+  bool test_keys_ = false;
   bool hidden_ = false, lost_ = false;
   bool mouse_held_ = false;
   bool finger_active_ = false;
@@ -281,7 +329,10 @@ class WebWindow final : public AppWindow {
 
 std::unique_ptr<AppWindow> MakeWindow(Engine& engine, const AppOptions& opt) {
   auto w = std::make_unique<WebWindow>(engine, opt);
-  if (!w->Open()) return nullptr;
+  if (!w->Open()) {
+    ts_page_no_webgl();  // the page tells the player in words; the run does not start
+    return nullptr;
+  }
   return w;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/gpu.h"
 #include "engine/render/humanoid.h"
 #include "engine/render/overlay.h"
 #include "engine/render/particles.h"
@@ -131,6 +132,64 @@ TEST_F(RenderGlTest, RadialBlurLeavesTheCentreAndSmearsTheEdges) {
   long diff = 0;
   for (size_t i = 0; i < plain.size(); ++i) diff += std::abs(plain[i] - blurred[i]);
   EXPECT_GT(diff, 1000) << "the blur changed the image away from the centre";
+}
+
+// Mean absolute difference of two RGBA pictures of the same size, per channel.
+double MeanDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  long diff = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) diff += std::abs(a[i] - b[i]);
+  return static_cast<double>(diff) / static_cast<double>(std::max<size_t>(a.size(), 1));
+}
+
+// A dense phone's page draws the scene image smaller than the window: the post pass stretches it
+// over the whole window, so the picture is the same one, only softer.
+TEST_F(RenderGlTest, ASmallerSceneImageIsStretchedOverTheWholeWindow) {
+  ASSERT_TRUE(window);
+  BuildScene();
+  Frame();
+  std::vector<uint8_t> full, half;
+  int w = 0, h = 0;
+  ASSERT_TRUE(RenderSystem::Of(eng).ReadPixels(full, w, h));
+  RenderSystem::Of(eng).SetSceneScale(0.5f);
+  Frame();
+  ASSERT_TRUE(RenderSystem::Of(eng).ReadPixels(half, w, h));
+  EXPECT_LT(MeanDiff(full, half), 6.0);
+  const glm::vec3 chest = cam->WorldToScreenPoint(body->Find("Hips/Spine/Chest")->Position());
+  EXPECT_GT(Pixel(chest).r, 150) << "the runner where the full-size picture has it";
+  const Rgb corner = Pixel({static_cast<float>(w - 2), static_cast<float>(h - 2)});
+  EXPECT_GT(corner.b, corner.r) << "the sky reaches the far corner (not a quarter picture)";
+}
+
+// A lost context comes back empty: with the old handles forgotten, the next frame makes every
+// GL object again (programs, targets, meshes, an overlay texture from its kept pixels) and draws
+// the same picture.
+TEST_F(RenderGlTest, AfterAContextComesBackTheNextFrameDrawsTheSamePicture) {
+  ASSERT_TRUE(window);
+  BuildScene();
+  const OverlayVertex a{{0, 0}, {0, 0}, {0, 1, 0, 1}}, b{{40, 0}, {1, 0}, {0, 1, 0, 1}},
+      c{{40, 40}, {1, 1}, {0, 1, 0, 1}}, d{{0, 40}, {0, 1}, {0, 1, 0, 1}};
+  const OverlayVertex quad[6] = {a, b, c, a, c, d};
+  const uint8_t mask[4] = {255, 255, 255, 128};
+  const auto tex = Overlay::CreateTexture(2, 2, Overlay::Format::R8, mask, false);
+  auto frame = [&] {
+    eng.RunFrame(1.0 / 60.0, {});
+    Overlay::Draw(tex, quad);
+    window->Present();
+  };
+  frame();
+  std::vector<uint8_t> before, after;
+  int w = 0, h = 0;
+  ASSERT_TRUE(RenderSystem::Of(eng).ReadPixels(before, w, h));
+  SetGpuContextLive(false);  // as the browser's loss: no GL call, every handle stale
+  frame();                   // a frame while lost draws nothing and does not fail
+  RenderSystem::Of(eng).ReleaseGpu();
+  SetGpuContextLive(true);  // as the restore
+  frame();
+  ASSERT_TRUE(RenderSystem::Of(eng).ReadPixels(after, w, h));
+  EXPECT_LT(MeanDiff(before, after), 1.0);
+  EXPECT_GT(Pixel({10, 10}).g, 200) << "the overlay texture made again";
+  Overlay::DestroyTexture(tex);
 }
 
 TEST_F(RenderGlTest, OverlayDrawsOnTopAndScreenshotsAreTheRightWayUp) {
