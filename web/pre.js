@@ -58,3 +58,34 @@ Module['tsPagePoint'] = function (name) {
   return { x: rect.left + r[0] / r[2] * rect.width, y: rect.top + (1 - r[1] / r[3]) * rect.height,
            screen: [r[2], r[3]] };
 };
+
+// A replay given in the page's address (?--input=run.txt, see index.html): fetched from beside
+// the page into /input/ before main reads it; a file that cannot be fetched is named in the
+// console, and the game then reports the script it cannot open.
+Module['preRun'].push(function () {
+  var url = Module['tsInputUrl'];
+  if (!url) return;
+  addRunDependency('ts-input');
+  fetch(url).then(function (r) {
+    if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+    return r.arrayBuffer();
+  }).then(function (bytes) {
+    FS.mkdir('/input');
+    FS.writeFile('/input/' + url.slice(url.lastIndexOf('/') + 1), new Uint8Array(bytes));
+  }).catch(function (e) {
+    console.error('tintsprint: the replay ' + url + ' cannot be fetched: ' + e.message);
+  }).then(function () {
+    removeRunDependency('ts-input');
+  });
+});
+
+// This session's replay as a file for the page to offer ({name, bytes}), or null.
+Module['tsReplayFile'] = function () {
+  var path = (Module['tsState']().replay || {}).recorded;
+  if (!path) return null;
+  try {
+    return { name: path.slice(path.lastIndexOf('/') + 1), bytes: FS.readFile(path) };
+  } catch (e) {
+    return null;
+  }
+};

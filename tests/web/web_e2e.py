@@ -495,6 +495,23 @@ def main():
             failures.append("the reloaded page is not served by the service worker")
         errors = errors_before + browser.console_lines("error")
 
+        # 6b. On the start screen the settings panel offers this session's replay for download.
+        point = browser.eval("Module.tsPagePoint('SettingsBtn')")
+        if point:
+            browser.tap(point["x"], point["y"])
+            try:
+                browser.wait_for(SHOWN % "replay-link", 10, "the replay's link with the settings")
+                got = browser.eval("(function(){var f=Module.tsReplayFile();"
+                                   "return f ? [f.name, f.bytes.length] : null})()")
+                print("settings: the replay link offers %s" % got)
+                if not got or not got[0].startswith("session-") or got[1] <= 0:
+                    failures.append("the replay link offers %s" % got)
+            except AssertionError as e:
+                failures.append(str(e))
+        else:
+            failures.append("the settings button has no place on the start screen")
+
+
         # 7. Offline: the server is gone, the page still plays.
         server.shutdown()
         server.server_close()
@@ -531,6 +548,30 @@ def main():
         if not hint or "upright" not in hint:
             failures.append("held sideways, the page shows no hint to turn the phone")
         browser.hold_phone(PHONE[0], PHONE[1])
+
+        # A replay served beside the page plays back from the address (?--input=), on a copy of
+        # the site of the test's own.
+        replay_site = os.path.join(profile, "replay-site")
+        shutil.copytree(a.site_dir, replay_site)
+        with open(os.path.join(replay_site, "replays-start.txt"), "w") as f:
+            f.write("# the start button, then the run\n10 click TapToStart\n")
+        replay_server = serve(replay_site)
+        try:
+            replay_url = "http://127.0.0.1:%d/index.html" % replay_server.server_address[1]
+            browser.navigate(replay_url + "?--input=replays-start.txt")
+            played = browser.wait_for(STATE % "s.game_state==='Normal' && s.replay.ran_to_end",
+                                      90, "the served replay played to its end")
+            print("a served replay: %s" % played["replay"])
+            browser.navigate(replay_url + "?--input=../outside.txt")
+            refused = browser.wait_for(SHOWN % "message", 30, "a replay outside the page refused")
+            if "cannot be played" not in refused:
+                failures.append("a replay path outside the page gives: %s" % refused)
+        except AssertionError as e:
+            failures.append(str(e))
+        finally:
+            replay_server.shutdown()
+            replay_server.server_close()
+        errors += [l for l in browser.console_lines("error") if "--input=../outside.txt" not in l]
 
         # 9. Without WebGL 2 the page says so.
         browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": """
