@@ -8,7 +8,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "kit/qo_input.h"
+#include "levelflow/game_state.h"
 #include "ui/Qo_UI_BtnTween.h"
+#include "ui/ReGameBTN.h"
 #include "ui/UIPanelBase.h"
 
 using engine::Ref;
@@ -34,7 +36,15 @@ void StateUIPanelController::CancelPending() {
 }
 
 void StateUIPanelController::Frame() {
-  if (GetScene().GetEngine().GetInput().KeyDown("W")) OnWin();
+  // The test key wins the run in progress: only during the run, where a win could come (over
+  // the start screen, the intro or a death it would stand beside the run or the fail panel).
+  // The run ends as the finish ends it: state Win, input off, no retry button.
+  if (!GetScene().GetEngine().GetInput().KeyDown("W")) return;
+  if (GameManager::GameState != GameState::Normal) return;
+  GameManager::GameState = GameState::Win;
+  QoInput::SetCanInput(false);
+  ReGameBTN::Hide();
+  OnWin();
 }
 
 namespace {
