@@ -253,7 +253,7 @@ bool AppRun::Step() {
       const auto now = std::chrono::steady_clock::now();
       // Real time, unless a fixed step was asked for (screenshots at known game times).
       if (!s.opt.dt_given) dt = std::chrono::duration<double>(now - s.last).count();
-      if (s.window->Paused()) dt = 0.0;
+      if (s.window->TakeResumed() || s.window->Paused()) dt = 0.0;
       s.last = now;
     }
     s.player->Fill(frame_, s.frame);

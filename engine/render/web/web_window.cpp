@@ -17,6 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/app.h"
 #include "engine/platform/log.h"
+#include "engine/platform/pause_latch.h"
 #include "engine/render/gpu.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
@@ -123,11 +124,13 @@ class WebWindow final : public AppWindow {
     for (std::string& k : keys_) frame.keys_down.push_back(std::move(k));
     pending_.clear();
     keys_.clear();
+    pauses_.Pumped(Paused());
     if (renderer_) renderer_->SetSuspended(Paused());
   }
 
   // A hidden tab gets no animation frames at all; a page that merely lost the focus plays on.
   bool Paused() const override { return hidden_ || lost_; }
+  bool TakeResumed() override { return pauses_.TakeResumed(); }
 
   void Present() override {
     ++frame_;
@@ -248,7 +251,9 @@ class WebWindow final : public AppWindow {
   }
 
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self_) {
-    static_cast<WebWindow*>(self_)->hidden_ = e->hidden;
+    auto* w = static_cast<WebWindow*>(self_);
+    w->hidden_ = e->hidden;
+    if (e->hidden) w->pauses_.Began();  // a hidden tab gets no frames: the pump never sees it
     return EM_FALSE;
   }
 
@@ -264,6 +269,7 @@ class WebWindow final : public AppWindow {
   RenderSystem* renderer_ = nullptr;
   bool fixed_screen_ = false;
   bool hidden_ = false, lost_ = false;
+  PauseLatch pauses_;  // the first frame back from a hidden tab gets no game time
   bool mouse_held_ = false;
   bool finger_active_ = false;
   long finger_ = 0;
