@@ -23,6 +23,7 @@ void GameManager::Created() {
 void GameManager::OnLevelRefresh() {
   QoInput::SetCanInput(false);
   GameState = ::GameState::BeforeStart;
+  Cause = FailCause::None;
   // A reload from the retry button would otherwise leave it on the start screen.
   if (ReGameBTN::Instance) ReGameBTN::Hide();
   // A panel still coming from the attempt before (a level placed during the death) stays away.

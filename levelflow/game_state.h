@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "kit/mono_singleton.h"
+#include "levelflow/npc_type.h"
 
 enum class GameState : int32_t {
   BeforeStart = 0,  // a level is placed; the start button and the intro may run; nothing moves
@@ -15,12 +16,24 @@ enum class GameState : int32_t {
 
 const char* GameStateName(GameState s);
 
+// What killed the runner: a saw blade, spikes, a crowd member of another colour, a fallen
+// column or lamp, or another deadly prop.
+enum class FailCause : int32_t { None = 0, Blade, Spikes, Colour, FallenPiece, Obstacle };
+
+// The fail panel's line for a cause (`member` is the colour of the member touched, for Colour);
+// null for None.
+const char* FailCauseLine(FailCause cause, NpcType member);
+
 // Sequences each attempt: every placed level puts the game into BeforeStart with the start
 // button shown and input off; the tap plays the camera's opening shot, and when it ends the run
 // begins. Fail() ends a run whose runner was killed.
 class GameManager : public MonoSingleton<GameManager> {
  public:
   static inline ::GameState GameState = ::GameState::BeforeStart;
+  // What killed the runner in the run that failed (None until a death, again at each placed
+  // level), and the colour of the member touched for FailCause::Colour.
+  static inline FailCause Cause = FailCause::None;
+  static inline NpcType CauseColour = NpcType::None;
 
   // Ends a run in which the runner died: only in Normal (a second deadly contact changes nothing).
   void Fail();

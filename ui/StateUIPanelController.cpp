@@ -1,12 +1,16 @@
 #include "ui/StateUIPanelController.h"
 
+#include <string>
+
 #include "actors/qo_audio_manager.h"
 #include "actors/ui_ef_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
+#include "engine/platform/log.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "kit/qo_input.h"
 #include "levelflow/game_state.h"
 #include "ui/Qo_UI_BtnTween.h"
@@ -81,6 +85,12 @@ void BringIn(engine::SceneObject* panel_object) {
 
 void StateUIPanelController::OnFail() {
   GetScene().GetEngine().GetClock().SetTimeScale(1.0f);  // the death played in slow motion
+  // The line under the title says what killed the runner.
+  if (const char* line = FailCauseLine(GameManager::Cause, GameManager::CauseColour)) {
+    engine::SceneObject* sub = FailUI ? FailUI->Find("FailSub") : nullptr;
+    if (auto* text = sub ? sub->GetComponent<engine::ui::Text>() : nullptr) text->SetText(line);
+    engine::Log::Info(std::string("FailUI: ") + line);
+  }
   if (Qo_AudioManager* audio = Qo_AudioManager::Instance()) audio->Play(EN_Audio::Lose);
   HideCloseBtn<::FailUI>(FailUI.Get());
   QoInput::SetCanInput(false);
