@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/platform/pause_latch.h"
 #include "tests/support/test_support.h"
 
