@@ -1,5 +1,8 @@
 #include "camera/camera_move.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -7,11 +10,14 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/input.h"
+#include "engine/render/camera.h"
 #include "engine/tween/tween.h"
 #include "kit/follower.h"
 #include "kit/update_driver.h"
 #include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
+#include "levelflow/public_data.h"
 #include "levelflow/run_events.h"
 
 void CameraMove::Created() {
@@ -70,6 +76,45 @@ void CameraMove::Frame() {
   if (GameManager::GameState == GameState::Normal)
     cam.Translate(glm::vec3(0.0f, 0.0f, 1.0f) * engine::Engine::Current().GetClock().DeltaTime() *
                   Speed * 2.0f);
+}
+
+float CameraMove::SidewaysShare() const {
+  const engine::SceneObject& cam = Owner();
+  const auto* camera = cam.GetComponent<engine::render::Camera>();
+  PublicDATA* data = runner_ ? PublicDATA::Instance() : nullptr;
+  if (!camera || !data || !runner_) return 0.0f;
+  const float border = std::max(data->RightBoard, -data->LeftBoard);
+  if (border <= 0.0f) return 0.0f;
+  const engine::Input& in = engine::Engine::Current().GetInput();
+  const float aspect = in.ScreenHeight() > 0 ? static_cast<float>(in.ScreenWidth()) /
+                                                   static_cast<float>(in.ScreenHeight())
+                                             : 1.0f;
+  const float tan_half = std::tan(glm::radians(camera->FieldOfView()) * 0.5f) * aspect;
+  // The nearest corner of the runner's box along the view (the picture is narrowest there).
+  const glm::vec3 forward = cam.Forward();
+  const glm::vec3 at = runner_->Position() - cam.Position();
+  float depth = std::numeric_limits<float>::max();
+  for (float y : {0.0f, kRunnerHeight})
+    for (float z : {-kRunnerHalfWidth, kRunnerHalfWidth})
+      depth = std::min(depth, glm::dot(glm::vec3(0.0f, at.y + y, at.z + z), forward));
+  if (depth <= 0.0f) return 1.0f;
+  // With the runner on the border the camera must stand at least `need` toward it.
+  const float need = border + kRunnerHalfWidth - (1.0f - kSideMargin) * depth * tan_half;
+  return std::clamp(need / border, 0.0f, 1.0f);
+}
+
+void CameraMove::AfterFrame() {
+  if (GameManager::GameState != GameState::Normal) return;
+  if (!runner_) runner_ = engine::Ref<engine::SceneObject>(GetScene().FindWithTag("Player"));
+  PublicDATA* data = runner_ ? PublicDATA::Instance() : nullptr;
+  if (!data) return;
+  // The runner's x as its own clamp leaves it this frame (whichever of the two runs first),
+  // taken on by the share the screen needs: the camera moves with the drag, without lag.
+  const float x = std::clamp(runner_->Position().x, data->LeftBoard, data->RightBoard);
+  engine::SceneObject& cam = Owner();
+  glm::vec3 p = cam.Position();
+  p.x = InitPos.x + SidewaysShare() * x;
+  cam.SetPosition(p);
 }
 
 void CameraMove::Disabled() {

@@ -1,6 +1,7 @@
 #pragma once
 // The camera rig's mover: the opening shot at the start girl, the drift down the track during
-// the run, and, from the rescue on, facing the runner. The rig comes with each level, so the
+// the run with a sideways follow that keeps the whole runner in the picture at the borders,
+// and, from the rescue on, facing the runner. The rig comes with each level, so the
 // pose it records at creation is the level's opening pose.
 #include <functional>
 #include <glm/glm.hpp>
@@ -47,9 +48,21 @@ class CameraMove : public MonoSingleton<CameraMove> {
   void DeadFollowActor(engine::SceneObject* runnerChest = nullptr);
   const std::shared_ptr<Follower_v3>& DeathFollower() const { return follower; }
 
+  // --- Keeping the runner in the picture ---
+  // The runner's box as the camera keeps it in view: half its width and depth, its height.
+  static constexpr float kRunnerHalfWidth = 0.45f;
+  static constexpr float kRunnerHeight = 1.9f;
+  // The share of the picture's half-width kept free beside the runner at the track's border.
+  static constexpr float kSideMargin = 0.05f;
+  // How much of the runner's sideways position the camera takes on during the run: the least
+  // share that keeps the runner's whole box inside the picture with the runner on either
+  // border, for this screen's shape and field of view (0 when it fits without moving).
+  float SidewaysShare() const;
+
  protected:
   void Created() override;
   void Frame() override;
+  void AfterFrame() override;
   void Disabled() override;
 
  private:
@@ -67,4 +80,5 @@ class CameraMove : public MonoSingleton<CameraMove> {
   engine::Ref<engine::SceneObject> EndPos;              // where the finish shot flies to
   engine::Ref<engine::SceneObject> ActorLiveTransfrom;  // what the camera faces from the rescue on
   bool isLookActor = false;
+  engine::Ref<engine::SceneObject> runner_;  // the "Player", found when the run needs it
 };

@@ -14,6 +14,7 @@ void GameManager::Created() {
 void GameManager::OnLevelRefresh() {
   QoInput::SetCanInput(false);
   GameState = ::GameState::BeforeStart;
+  Cause = FailCause::None;
   RunEvents::LevelPlaced.Raise();  // the start button comes
 }
 

@@ -12,6 +12,10 @@
 class GameManager : public MonoSingleton<GameManager> {
  public:
   static inline ::GameState GameState = ::GameState::BeforeStart;
+  // What killed the runner in the run that failed (None until a death, again at each placed
+  // level), and the colour of the member touched for FailCause::Colour.
+  static inline FailCause Cause = FailCause::None;
+  static inline NpcType CauseColour = NpcType::None;
 
   // Ends a run in which the runner died: only in Normal (a second deadly contact changes nothing).
   void Fail();

@@ -1,13 +1,19 @@
 #include "ui/state_ui_panel_controller.h"
 
+#include <string>
+
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
+#include "engine/platform/log.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "kit/qo_input.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/run_events.h"
 #include "ui/qo_ui_btn_tween.h"
+#include "ui/re_game_btn.h"
 #include "ui/ui_ef_manager.h"
 #include "ui/ui_panel_base.h"
 
@@ -34,7 +40,15 @@ void StateUIPanelController::CancelPending() {
 }
 
 void StateUIPanelController::Frame() {
-  if (GetScene().GetEngine().GetInput().KeyDown("W")) OnWin();
+  // The test key wins the run in progress: only during the run, where a win could come (over
+  // the start screen, the intro or a death it would stand beside the run or the fail panel).
+  // The run ends as the finish ends it: state Win, input off, no retry button.
+  if (!GetScene().GetEngine().GetInput().KeyDown("W")) return;
+  if (GameManager::GameState != GameState::Normal) return;
+  GameManager::GameState = GameState::Win;
+  QoInput::SetCanInput(false);
+  ReGameBTN::Hide();
+  OnWin();
 }
 
 namespace {
@@ -71,7 +85,13 @@ void BringIn(engine::SceneObject* panel_object) {
 
 void StateUIPanelController::OnFail() {
   GetScene().GetEngine().GetClock().SetTimeScale(1.0f);  // the death played in slow motion
-  RunEvents::FailPanelShown.Raise();                     // the losing sound
+  // The line under the title says what killed the runner.
+  if (const char* line = FailCauseLine(GameManager::Cause, GameManager::CauseColour)) {
+    engine::SceneObject* sub = FailUI ? FailUI->Find("FailSub") : nullptr;
+    if (auto* text = sub ? sub->GetComponent<engine::ui::Text>() : nullptr) text->SetText(line);
+    engine::Log::Info(std::string("FailUI: ") + line);
+  }
+  RunEvents::FailPanelShown.Raise();  // the losing sound
   HideCloseBtn<::FailUI>(FailUI.Get());
   QoInput::SetCanInput(false);
   BringIn<::FailUI>(FailUI.Get());

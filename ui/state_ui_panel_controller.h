@@ -1,6 +1,7 @@
 #pragma once
 // Brings the win or the fail panel in, a delay after it is asked for, with its sound cue and,
-// for a win, the confetti. W (a test key) brings the win panel in at once, in any game state.
+// for a win, the confetti. W (a test key) wins the run in progress:
+// the win panel comes at once; outside the run it does nothing.
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "kit/mono_singleton.h"

@@ -287,7 +287,8 @@ bool AppRun::Step() {
       // script gives in a window exactly the run it gives headless.
       if (s.opt.dt_real || (!s.opt.dt_given && !scripted))
         dt = std::chrono::duration<double>(now - s.last).count();
-      if (s.window->Paused()) dt = 0.0;
+      // The first frame back from the background gets no game time, nor does a paused one.
+      if (s.window->TakeResumed() || s.window->Paused()) dt = 0.0;
       s.last = now;
     }
     // A recorded session brings its own frame times.

@@ -53,6 +53,10 @@ class AppWindow {
   virtual void Pump(InputFrame& frame, bool& quit) = 0;
   // True while the app is in the background or minimised: the clock is frozen.
   virtual bool Paused() const { return false; }
+  // True once, for the first frame after a pause ended (the app or tab came back, even when the
+  // whole pause fell between two frames): that frame gets no game time, so the time spent away
+  // is not played as one long step.
+  virtual bool TakeResumed() { return false; }
   virtual void Present() = 0;
   // Writes the last rendered frame as PNG; false (and logs) on failure.
   virtual bool SaveScreenshot(const std::string& path) = 0;

@@ -108,11 +108,12 @@ Humanoid BuildHumanoid(SceneObject& root, MaterialPtr material) {
 }
 
 void HumanoidBody::Created() {
-  BuildHumanoid(Owner(), LoadMaterial(Material));
+  const Humanoid h = BuildHumanoid(Owner(), LoadMaterial(Material));
+  if (h.renderer && SeeThrough > 0.0f) h.renderer->SetSeeThrough(SeeThrough);
 }
 
 TS_REGISTER_COMPONENT(HumanoidBody) {
-  type.Field("Material", &HumanoidBody::Material);
+  type.Field("Material", &HumanoidBody::Material).Field("SeeThrough", &HumanoidBody::SeeThrough);
 }
 
 }  // namespace engine::render

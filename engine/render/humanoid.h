@@ -35,6 +35,9 @@ glm::vec3 HumanoidBindPosition(int bone);
 class HumanoidBody : public Component {
  public:
   std::string Material = "White";
+  // The body's silhouette through whatever hides it, at this opacity (0: none); the runner has
+  // one, so it stays readable inside a crowd.
+  float SeeThrough = 0.0f;
 
  protected:
   void Created() override;

@@ -42,6 +42,10 @@ class Material {
   // Does not cast shadows (decals, glowing strips).
   bool CastsShadows() const { return casts_shadows_; }
   void SetCastsShadows(bool on) { casts_shadows_ = on; }
+  // Drawn only where something nearer hides it, over what hides it (a silhouette seen through
+  // a crowd); transparent, front faces only.
+  bool SeeThrough() const { return see_through_; }
+  void SetSeeThrough(bool on) { see_through_ = on; }
 
  private:
   std::string name_;
@@ -50,6 +54,7 @@ class Material {
   std::vector<std::pair<std::string, float>> floats_;
   bool transparent_ = false;
   bool casts_shadows_ = true;
+  bool see_through_ = false;
 };
 
 using MaterialPtr = std::shared_ptr<Material>;

@@ -1,5 +1,7 @@
 #include "engine/render/mesh_renderer.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/scene_object.h"
@@ -7,6 +9,30 @@
 #include "engine/render/render_system.h"
 
 namespace engine::render {
+
+void MeshRendererBase::SetSeeThrough(float opacity) {
+  see_through_opacity_ = std::clamp(opacity, 0.0f, 1.0f);
+  if (see_through_opacity_ <= 0.0f) {
+    see_through_.reset();
+    return;
+  }
+  if (!see_through_) {
+    see_through_ = MakeMaterial("Unlit", glm::vec4(1.0f), "SeeThrough");
+    see_through_->SetTransparent(true);
+    see_through_->SetCastsShadows(false);
+    see_through_->SetSeeThrough(true);
+  }
+}
+
+Material* MeshRendererBase::SeeThroughMaterial() const {
+  if (!see_through_) return nullptr;
+  const Material* first = materials_.empty() ? nullptr : materials_[0].get();
+  const glm::vec3 colour = first ? glm::vec3(first->Colour()) : glm::vec3(1.0f);
+  // Lighter than the body, so that it reads over members of its own colour too.
+  see_through_->SetColour(
+      glm::vec4(glm::mix(colour, glm::vec3(1.0f), 0.45f), see_through_opacity_));
+  return see_through_.get();
+}
 
 void MeshRenderer::Enabled() {
   RenderLists::Add(RenderSystem::Of(GetScene().GetEngine()).Lists().meshes, this);

@@ -37,9 +37,19 @@ class MeshRendererBase : public Component {
 
   bool cast_shadows = true;
 
+  // Above 0, the renderer is also drawn where something nearer hides it: flat, in its first
+  // material's colour at this opacity, over what hides it, so a character stays readable inside
+  // a crowd. 0 (the default) draws nothing more.
+  void SetSeeThrough(float opacity);
+  float SeeThroughOpacity() const { return see_through_opacity_; }
+  // The silhouette's material, its colour taken from the first material (null when off).
+  Material* SeeThroughMaterial() const;
+
  private:
   MeshPtr mesh_;
   std::vector<MaterialPtr> materials_;
+  float see_through_opacity_ = 0.0f;
+  MaterialPtr see_through_;
 };
 
 class MeshRenderer : public MeshRendererBase {

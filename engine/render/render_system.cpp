@@ -664,6 +664,11 @@ void RenderSystem::Gather(View& v) {
     const auto source = static_cast<uint32_t>(g.scratch.size());
     g.scratch.insert(g.scratch.end(), g.palette.begin(), g.palette.end());
     add_items(*r, *r->GetMesh(), source, static_cast<uint32_t>(g.palette.size()), true, cast);
+    // The silhouette drawn through whatever hides the body (transparent: after the opaque).
+    if (const Material* st = r->SeeThroughMaterial())
+      for (size_t sm = 0; sm < r->GetMesh()->SubmeshCount(); ++sm)
+        g.items.push_back({r->GetMesh().get(), st, static_cast<uint32_t>(sm), source,
+                           static_cast<uint32_t>(g.palette.size()), true, false});
     ++building_.instances;
   }
   // Batch order; gathering order breaks ties (an instance's first matrix, then its submesh).
@@ -882,7 +887,26 @@ void RenderSystem::TransparentPass(const View& v) {
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   DrawBatches(g, building_, v.opaque_end, g.items.size(), false, g.lit, g.lit_skinned,
-              [&](Program& p, const Material* m, bool setup) { LitUniforms(v, p, m, setup); });
+              [&](Program& p, const Material* m, bool setup) {
+                if (!setup) {
+                  // A silhouette shows only where something stands some 15 centimetres or more
+                  // nearer (not over the character's own marks and folds), front faces only
+                  // (its own back faces are behind its front).
+                  const bool through = m && m->SeeThrough();
+                  glDepthFunc(through ? GL_GREATER : GL_LEQUAL);
+                  if (through) {
+                    glEnable(GL_CULL_FACE);
+                    glEnable(GL_POLYGON_OFFSET_FILL);
+                    glPolygonOffset(0.0f, -12000.0f);
+                  } else {
+                    glDisable(GL_CULL_FACE);
+                    glDisable(GL_POLYGON_OFFSET_FILL);
+                  }
+                }
+                LitUniforms(v, p, m, setup);
+              });
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_POLYGON_OFFSET_FILL);
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
 }

@@ -14,6 +14,7 @@
 #include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
+#include "engine/platform/pause_latch.h"
 #include "engine/render/gpu.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
@@ -23,6 +24,7 @@ namespace engine::render {
 namespace {
 
 std::atomic<bool> g_background{false};
+std::atomic<bool> g_went_background{false};  // since the last pump: the pause may end unseen
 
 // App lifecycle events must be handled as they are raised: the OS may stop the app right after.
 // They stay in the queue too, so the sound's event watch sees them.
@@ -31,6 +33,7 @@ int AppEventFilter(void*, SDL_Event* e) {
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
       g_background = true;
+      g_went_background = true;
       return 1;
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
@@ -126,6 +129,7 @@ class SdlWindow final : public AppWindow {
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_HIDDEN:
               minimised_ = true;
+              pauses_.Began();
               break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SHOWN:
@@ -134,6 +138,7 @@ class SdlWindow final : public AppWindow {
               break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
               unfocused_ = true;
+              pauses_.Began();
               break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
               unfocused_ = false;
@@ -182,11 +187,16 @@ class SdlWindow final : public AppWindow {
           break;
       }
     }
+    if (g_went_background.exchange(false)) pauses_.Began();
+    pauses_.Pumped(Paused());
     if (renderer_) renderer_->SetSuspended(Paused());
   }
 
   bool Paused() const override {
     return g_background || minimised_ || unfocused_;
+  }
+  bool TakeResumed() override {
+    return pauses_.TakeResumed();
   }
 
   void Present() override {
@@ -258,6 +268,7 @@ class SdlWindow final : public AppWindow {
   bool video_ = false;
   bool fixed_screen_ = false;
   bool minimised_ = false, unfocused_ = false;
+  PauseLatch pauses_;  // the first frame back from a pause gets no game time
   bool finger_active_ = false;
   SDL_FingerID finger_ = 0;
   glm::ivec2 drawable_{1, 1}, points_{1, 1};

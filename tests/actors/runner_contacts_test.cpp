@@ -169,6 +169,9 @@ TEST_F(RunnerContacts, DeadlyPropsAndOtherColoursKillARunningRunnerOnly) {
   Actor_Npc_Ragdoll& none = Member({2, 0, 20}, NpcType::None);
   Actor_Npc_Ragdoll& blue = Member({-2, 0, 20}, NpcType::Blue);
   engine::Collider& saw = Piece("Saw", "DamageProps");
+  engine::Collider& spikes = Piece("Spikes_0", "DamageProps");
+  engine::Collider& column = Piece("FallingColumn_1", "DamageProps");
+  engine::Collider& crate = Piece("Crate", "DamageProps");
   engine::Collider& plain = Piece("Rock", "Untagged");
   Frames(1);
   auto contact = [](engine::Collider& c) {
@@ -180,23 +183,38 @@ TEST_F(RunnerContacts, DeadlyPropsAndOtherColoursKillARunningRunnerOnly) {
     engine::Collider* with;
     ActorStatus status;
     bool dies;
+    FailCause cause = FailCause::None;  // named on the fail panel
+    NpcType colour = NpcType::None;
   };
   auto body = [](Actor_Npc_Ragdoll& m) { return m.Owner().GetComponent<engine::Collider>(); };
+  using F = FailCause;
   const Case cases[] = {
-      {&saw, ActorStatus::Run, true},       {&saw, ActorStatus::Dead, false},
-      {&saw, ActorStatus::Idle, false},     {&saw, ActorStatus::Win, false},
-      {body(red), ActorStatus::Run, false}, {body(blue), ActorStatus::Run, true},
-      {body(none), ActorStatus::Run, true}, {body(blue), ActorStatus::Idle, false},
+      {&saw, ActorStatus::Run, true, F::Blade},
+      {&saw, ActorStatus::Dead, false},
+      {&saw, ActorStatus::Idle, false},
+      {&saw, ActorStatus::Win, false},
+      {&spikes, ActorStatus::Run, true, F::Spikes},
+      {&column, ActorStatus::Run, true, F::FallenPiece},
+      {&crate, ActorStatus::Run, true, F::Obstacle},
+      {body(red), ActorStatus::Run, false},
+      {body(blue), ActorStatus::Run, true, F::Colour, NpcType::Blue},
+      {body(none), ActorStatus::Run, true, F::Colour, NpcType::None},
+      {body(blue), ActorStatus::Idle, false},
       {&plain, ActorStatus::Run, false},
   };
   for (const Case& c : cases) {
     GameManager::GameState = GameState::Normal;
+    GameManager::Cause = FailCause::None;
     move->SetStatus(c.status);
     LogCapture log;
     props.Collided(contact(*c.with));
     const std::string what = c.with->Owner().Name() + " " + ActorStatusName(c.status);
     EXPECT_EQ(move->Status(), c.dies ? ActorStatus::Dead : c.status) << what;
     EXPECT_EQ(GameManager::GameState, c.dies ? GameState::Fail : GameState::Normal) << what;
+    EXPECT_EQ(GameManager::Cause, c.cause) << what;
+    if (c.cause == FailCause::Colour) {
+      EXPECT_EQ(GameManager::CauseColour, c.colour) << what;
+    }
     // A death asks for the death flight 0.1 s later.
     EXPECT_EQ(move->IsInvoking("DelayFly"), c.dies) << what;
     move->CancelInvoke("DelayFly");

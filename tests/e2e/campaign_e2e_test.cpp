@@ -172,18 +172,19 @@ TEST_F(Campaign, TheSolverNamesWhatItCannotUse) {
   }
 }
 
-// 1 -> 2 -> ... -> 10 -> 1 through the win panel's button (the W key shows the panel), one
+// 1 -> 2 -> ... -> 10 -> 1 through the win panel's button (the W key wins each run), one
 // launch a step, reading the save file after it: the record's level follows each placement.
 TEST_F(Campaign, TheWinPanelsWalkTheTenLevelsAndWrap) {
   for (int steps = 1; steps <= kLevels; ++steps) {
     SCOPED_TRACE(steps);
     fs::remove_all(dir / "data");
+    // Each level: the tap, the run (from 169 frames later), W in it, the win panel's button.
     std::string s;
     for (int i = 0; i < steps; ++i)
-      s += std::to_string(30 + 150 * i) + " key W\n" + std::to_string(120 + 150 * i) +
-           " click WinCloseBtn\n";
+      s += std::to_string(10 + 300 * i) + " click TapToStart\n" + std::to_string(190 + 300 * i) +
+           " key W\n" + std::to_string(280 + 300 * i) + " click WinCloseBtn\n";
     std::ofstream(dir / "walk.txt") << s;
-    const GameRun r = Game(dir / "walk.txt", 150 * steps + 60);
+    const GameRun r = Game(dir / "walk.txt", 300 * steps + 10);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.summary["level"], steps % kLevels + 1);
     EXPECT_EQ(r.summary["game_state"], "BeforeStart");

@@ -6,6 +6,7 @@
 // 1 and its button reloads the level; "=" during the death places the next level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,13 @@ TEST_F(DeathE2E, ACrowdOfTheRunnersColourIsKnockedOverAndOneOtherColourKills) {
   EXPECT_EQ(d["game_state"], "Fail");
   EXPECT_EQ(d["runner"]["status"], "Dead");
   EXPECT_EQ(ErrorLines().other, 0) << ErrorLines().lines;
+  // The fail panel names the colour that killed.
+  json panel = Run(FrameAt(24) + 260, kTap);
+  EXPECT_NE(std::find(panel["visible"].begin(), panel["visible"].end(), "FailUI"),
+            panel["visible"].end())
+      << panel.dump();
+  EXPECT_NE(log.find("INFO FailUI: A blue one! Touch only your colour\n"), std::string::npos)
+      << log;
 }
 
 // The death plays at 0.3; the fail panel comes about 3.1 s later at normal speed, and its button
@@ -205,6 +213,7 @@ TEST_F(DeathE2E, AfterADeathTheFailPanelRestoresTimeAndItsButtonReloadsTheLevel)
   json panel = Run(death + 240, kTap);
   EXPECT_EQ(panel["time_scale"], 1.0);
   EXPECT_EQ(panel["visible"], (json{"LevelNumberCUR", "ProgressBar", "FailUI", "FailCloseBtn"}));
+  EXPECT_NE(log.find("INFO FailUI: A saw blade got you!\n"), std::string::npos) << log;
   const int click = death + 300;
   json again = Run(click + 30, std::string(kTap) + std::to_string(click) + " click FailCloseBtn\n");
   EXPECT_EQ(again["game_state"], "BeforeStart");

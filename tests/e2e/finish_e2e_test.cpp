@@ -1,7 +1,7 @@
 // Whole runs to the finish on fixture levels with nothing but the track and the finish line
 // (tests/e2e/fixtures/finish over a copy of the game's assets): an idle run reaches the rescue,
 // the win and the win panel; its button places the next level, and after the last level the
-// game wraps to level 1; the W key before the tap shows the win panel and changes no state.
+// game wraps to level 1; the W key during the rescue changes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,7 +91,8 @@ TEST_F(FinishE2E, TheWinPanelsButtonPlacesTheNextLevelAndTheLastLevelWrapsToTheF
   // The record on disk follows the level at once.
   EXPECT_EQ(SavedLevel(), 2);
 
-  // Level 2, the last, won as well: back to level 1.
+  // Level 2, the last, won as well: back to level 1 (played from a first launch).
+  fs::remove_all(dir / "data");
   const int tap2 = kButton + 40, button2 = tap2 + kButton - 10;
   const std::string two = one + std::to_string(tap2) + " click TapToStart\n" +
                           std::to_string(button2) + " click WinCloseBtn\n";
@@ -104,14 +105,16 @@ TEST_F(FinishE2E, TheWinPanelsButtonPlacesTheNextLevelAndTheLastLevelWrapsToTheF
   EXPECT_EQ(SavedLevel(), 1);  // wrapped, and written so
 }
 
-TEST_F(FinishE2E, TheWKeyBeforeTheTapShowsTheWinPanelAndLeavesTheState) {
-  const GameRun r = Game(125, "30 key W\n");
-  ASSERT_EQ(r.code, 0) << r.log;
-  EXPECT_EQ(r.summary["game_state"], "BeforeStart");
-  EXPECT_EQ(r.summary["level"], 1);
-  EXPECT_TRUE(r.Shows("WinUI")) << r.summary["visible"].dump();
-  EXPECT_TRUE(r.Shows("WinCloseBtn"));
-  EXPECT_EQ(r.summary["errors"], 0) << r.log;
+// W during the rescue is no win of its own: the rescue's win panel comes once, at its time.
+TEST_F(FinishE2E, TheWKeyDuringTheRescueChangesNothing) {
+  const GameRun during = Game(kLine + 20, std::string(kTap) + std::to_string(kLine) + " key W\n");
+  ASSERT_EQ(during.code, 0) << during.log;
+  EXPECT_EQ(during.summary["game_state"], "SavingGirl");
+  EXPECT_FALSE(during.Shows("WinUI")) << during.summary["visible"].dump();
+  const GameRun after = Game(kButton, std::string(kTap) + std::to_string(kLine) + " key W\n");
+  EXPECT_EQ(after.summary["game_state"], "Win");
+  EXPECT_TRUE(after.Shows("WinUI"));
+  EXPECT_EQ(after.summary["errors"], 0) << after.log;
 }
 
 }  // namespace

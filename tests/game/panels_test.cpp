@@ -263,23 +263,37 @@ TEST_F(StateUIPanelControllerTest, OnFailComesAfterGameTimeRestoresTheTimeScaleA
   EXPECT_EQ(audio->Source()->PlayCount(), 3);
 }
 
-TEST_F(StateUIPanelControllerTest, WShowsTheWinPanelInEveryStateAndChangesNoState) {
+// W wins only the run in progress: over the start screen and intro (BeforeStart), a death
+// (Fail) or a finish (SavingGirl, Win) it shows nothing and changes nothing.
+TEST_F(StateUIPanelControllerTest, WWinsOnlyTheRunInProgress) {
   RunGame(0.1);
-  int plays = 0;
-  for (::GameState s : {::GameState::BeforeStart, ::GameState::Normal, ::GameState::Win,
-                        ::GameState::Fail, ::GameState::SavingGirl}) {
-    SCOPED_TRACE(GameStateName(s));
-    GameManager::GameState = s;
+  struct Case {
+    ::GameState state;
+    bool wins;
+  };
+  const Case cases[] = {{::GameState::BeforeStart, false},
+                        {::GameState::Fail, false},
+                        {::GameState::SavingGirl, false},
+                        {::GameState::Win, false},
+                        {::GameState::Normal, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(GameStateName(c.state));
+    GameManager::GameState = c.state;
+    QoInput::SetCanInput(c.state == ::GameState::Normal);
     eng.GetClock().SetTimeScale(0.3f);
+    const int plays = audio->Source()->PlayCount();
     PressW();
-    EXPECT_TRUE(win.ActiveSelf());
-    EXPECT_EQ(GameManager::GameState, s);
-    EXPECT_EQ(audio->Source()->Clip(), audio::LoadClip("Win"));
-    EXPECT_EQ(audio->Source()->PlayCount(), ++plays);
+    EXPECT_EQ(win.ActiveSelf(), c.wins);
+    EXPECT_EQ(audio->Source()->PlayCount(), plays + (c.wins ? 1 : 0));
+    EXPECT_EQ(GameManager::GameState, c.wins ? ::GameState::Win : c.state);
     EXPECT_FLOAT_EQ(eng.GetClock().TimeScale(), 0.3f) << "the win leaves the time scale";
+    if (c.wins) {
+      EXPECT_EQ(audio->Source()->Clip(), audio::LoadClip("Win"));
+      EXPECT_FALSE(QoInput::CanInput()) << "the run is over";
+    }
   }
-  // Without a confetti manager in this scene the lookup says so, once per press.
-  EXPECT_EQ(log.Count(LogLevel::Error), 5u);
+  // Without a confetti manager in this scene the lookup says so, once per win.
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
   EXPECT_EQ(OtherErrors(), 0u);
 }
 
@@ -330,6 +344,7 @@ TEST_F(StateUIPanelControllerTest, TheWinCaptionAgreesWithTheLevelCaptionAfterAW
   for (int level = 1; level <= 4; ++level) {
     SCOPED_TRACE(level);
     EXPECT_EQ(lc->CurrentLevelNum, level % 2 == 1 ? 1 : 2) << "two levels, then the wrap";
+    GameManager::GameState = ::GameState::Normal;  // W wins a run in progress
     PressW();
     RunGame(2.0);
     ASSERT_TRUE(win.ActiveSelf());

@@ -18,6 +18,7 @@
 #include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
+#include "engine/platform/pause_latch.h"
 #include "engine/render/gpu.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window.h"
@@ -147,11 +148,13 @@ class WebWindow final : public AppWindow {
     for (std::string& k : keys_) frame.keys_down.push_back(std::move(k));
     pending_.clear();
     keys_.clear();
+    pauses_.Pumped(Paused());
     if (renderer_) renderer_->SetSuspended(Paused());
   }
 
   // A hidden tab gets no animation frames at all; a page that merely lost the focus plays on.
   bool Paused() const override { return hidden_ || lost_; }
+  bool TakeResumed() override { return pauses_.TakeResumed(); }
 
   void Present() override {
     ++frame_;
@@ -277,7 +280,9 @@ class WebWindow final : public AppWindow {
   }
 
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self_) {
-    static_cast<WebWindow*>(self_)->hidden_ = e->hidden;
+    auto* w = static_cast<WebWindow*>(self_);
+    w->hidden_ = e->hidden;
+    if (e->hidden) w->pauses_.Began();  // a hidden tab gets no frames: the pump never sees it
     return EM_FALSE;
   }
 
@@ -312,6 +317,7 @@ class WebWindow final : public AppWindow {
   bool fixed_screen_ = false;
   bool test_keys_ = false;
   bool hidden_ = false, lost_ = false;
+  PauseLatch pauses_;  // the first frame back from a hidden tab gets no game time
   bool mouse_held_ = false;
   bool finger_active_ = false;
   long finger_ = 0;

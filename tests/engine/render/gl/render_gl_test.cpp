@@ -115,6 +115,37 @@ TEST_F(RenderGlTest, DrawsTheSkyAndARedBodyWhereTheRedMaterialIs) {
   EXPECT_GT(st.triangles, 500);
 }
 
+// A body with a silhouette stays readable behind what hides it: where a blue box stands in front
+// of the red body's chest, the chest shows through in light red; without the silhouette the box
+// is plain blue there, and where nothing hides the body it is drawn as before.
+TEST_F(RenderGlTest, ASilhouetteShowsTheBodyThroughWhatHidesIt) {
+  ASSERT_TRUE(window) << "no GL 3.3 context through the offscreen driver";
+  BuildScene();
+  SceneObject& box = eng.GetScene().CreateObject("Box");
+  box.SetPosition({0.25f, 1.1f, -1.2f});
+  box.SetLocalScale({1.0f, 0.6f, 0.1f});
+  auto& br = box.AddComponent<MeshRenderer>();
+  br.SetMesh(GetMesh("Box"));
+  br.SetMaterial(LoadMaterial("Blue"));
+  const glm::vec3 chest = cam->WorldToScreenPoint(body->Find("Hips/Spine/Chest")->Position());
+  const glm::vec3 beside = cam->WorldToScreenPoint({0.65f, 1.0f, -1.25f});  // box, no body
+  Frame();
+  Frame();
+  const Rgb hidden = Pixel(chest), box_only = Pixel(beside);
+  EXPECT_GT(hidden.b, hidden.r) << "the box hides the chest";
+  auto* renderer = body->GetComponent<SkinnedMeshRenderer>();
+  renderer->SetSeeThrough(0.75f);
+  Frame();
+  const Rgb through = Pixel(chest), box_still = Pixel(beside);
+  EXPECT_GT(through.r, hidden.r + 80) << "the chest's silhouette over the box";
+  EXPECT_GT(through.r, through.b);
+  EXPECT_NEAR(box_still.b, box_only.b, 8) << "the box alone is unchanged";
+  const glm::vec3 head = cam->WorldToScreenPoint(body->Find("Hips/Spine/Chest/Head")->Position());
+  const Rgb face = Pixel(head);
+  EXPECT_GT(face.r, 150) << "the body in plain view is drawn as before";
+  EXPECT_LT(face.g, face.r * 6 / 10) << "not washed out by its own silhouette";
+}
+
 TEST_F(RenderGlTest, RadialBlurLeavesTheCentreAndSmearsTheEdges) {
   ASSERT_TRUE(window);
   BuildScene();
