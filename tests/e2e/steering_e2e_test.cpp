@@ -24,7 +24,9 @@ class Steering : public ::testing::Test {
   // `share` of the screen's width in 20 even steps from the run's second frame; the runner's x
   // a few frames later, before the first crowd.
   double RunnerXAfterDrag(int w, int h, double share, int down) {
-    std::string s = "10 click TapToStart\n";
+    // Written for the screen it plays on (a script without the line is mapped from 1080x1920).
+    std::string s =
+        "screen " + std::to_string(w) + "x" + std::to_string(h) + "\n10 click TapToStart\n";
     s += std::to_string(down) + " down " + std::to_string(w / 2) + " " + std::to_string(h / 2) +
          "\n";
     for (int i = 1; i <= 20; ++i)
