@@ -97,6 +97,10 @@ void Move_NoHeadBack::AfterFrame() {
   float z = p.z;
   if (BackLine) z = std::max(z, BackLine->Position().z);
   o.SetPosition(glm::vec3(x, 0.0f, z));
+  const float dt = FrameTime();
+  if (has_last_z_ && dt > 0.0f) forward_speed_ = (z - last_z_) / dt;
+  last_z_ = z;
+  has_last_z_ = true;
 }
 
 void Move_NoHeadBack::OnBeginMove(C_InputData&) {
@@ -200,6 +204,14 @@ void Move_NoHeadBack::SaveStageC() {
   engine::SceneObject& o = Owner();
   const glm::vec3 e = o.EulerAngles();
   engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 1.4f);
+}
+
+float Move_NoHeadBack::MetresPerPixel(float dt) {
+  PublicDATA* data = PublicDATA::Instance();
+  const int width = engine::Engine::Current().GetInput().ScreenWidth();
+  if (!data || width <= 0) return 0.0f;
+  // As Moving: pixels a frame x 750 / width x MoveRadio is the speed, over the frame's time.
+  return 750.0f / static_cast<float>(width) * data->MoveRadio * dt;
 }
 
 struct Move_NoHeadBackFields {

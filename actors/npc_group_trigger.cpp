@@ -1,6 +1,9 @@
 #include "actors/npc_group_trigger.h"
 
+#include <cmath>
+
 #include "actors/actor_npc_ragdoll.h"
+#include "actors/move_no_head_back.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
@@ -10,6 +13,7 @@
 
 void NPCGroupTrigger::TriggerEntered(engine::Collider& other) {
   if (!other.Owner().CompareTag("Player")) return;
+  runner_ = engine::Ref<engine::SceneObject>(&other.Owner());
   BeginMove();
   BeginVariation();
 }
@@ -22,6 +26,83 @@ void NPCGroupTrigger::BeginMove() {
   std::vector<Actor_Npc_Ragdoll*> members;
   Owner().GetComponentsInChildren(members);
   for (Actor_Npc_Ragdoll* m : members) m->Status = NPCStatus::Normal;
+  // Every member can be showing the tell at once: no growing while the wave runs.
+  if (warned_.capacity() < members.size()) warned_.reserve(members.size());
+}
+
+float NPCGroupTrigger::TimeToReach(float member_z, float runner_z, float speed) {
+  const float gap = member_z - kContactReach - runner_z;
+  if (speed <= 0.01f) return gap < 0.0f ? -1.0f : 1e6f;
+  return gap / speed;
+}
+
+void NPCGroupTrigger::Warn(Actor_Npc_Ragdoll& m, NpcType to) {
+  for (Warned& w : warned_)
+    if (w.member.Get() == &m) {
+      w.to = to;  // the runner's colour changed meanwhile: the tell shows the new one
+      return;
+    }
+  if (m.Type == to) return;
+  if (engine::SceneObject* r = runner_.Get(); r && MinWarning > 0.0f) {
+    const float t = TimeToReach(m.Owner().Position().z, r->Position().z, RunnerSpeed());
+    // Too close to steer around once seen, or beside or behind the runner: it keeps its colour.
+    if (t < MinWarning) return;
+  }
+  if (WarnTime <= 0.0f) {
+    m.WaveTo(to);
+    return;
+  }
+  warned_.push_back({engine::Ref<Actor_Npc_Ragdoll>(&m), m.Type, to, WarnTime});
+  if (!telling_) {
+    telling_ = true;
+    StartRoutine(IE_Tells());
+  }
+}
+
+float NPCGroupTrigger::RunnerSpeed() {
+  engine::SceneObject* r = runner_.Get();
+  if (!r) return 0.0f;
+  if (const auto* move = r->GetComponent<Move_NoHeadBack>()) return move->ForwardSpeed();
+  const double now = Owner().GetScene().GetEngine().GetClock().Time();
+  const float z = r->Position().z;
+  if (seen_time_ >= 0.0 && now > seen_time_)
+    seen_speed_ = static_cast<float>((z - seen_z_) / (now - seen_time_));
+  if (now != seen_time_) {
+    seen_z_ = z;
+    seen_time_ = now;
+  }
+  return seen_speed_;
+}
+
+void NPCGroupTrigger::StepWarnings(float dt) {
+  size_t kept = 0;
+  for (size_t i = 0; i < warned_.size(); ++i) {
+    Warned w = warned_[i];
+    Actor_Npc_Ragdoll* m = w.member.Get();
+    if (!m) continue;
+    w.left -= dt;
+    if (w.left <= 0.0f) {
+      m->WaveTo(w.to);
+      continue;
+    }
+    // Blink: the coming colour in the second half of every period.
+    const float shown = WarnTime - w.left;
+    const bool coming = std::fmod(shown, kBlinkPeriod) >= kBlinkPeriod * 0.5f;
+    PaintCrowdBody(m->Renderer(), coming ? w.to : w.from);
+    warned_[kept++] = w;
+  }
+  warned_.resize(kept);
+}
+
+engine::Routine NPCGroupTrigger::IE_Tells() {
+  engine::Engine& eng = Owner().GetScene().GetEngine();
+  StepWarnings(0.0f);
+  while (!warned_.empty()) {
+    co_await engine::NextFrame{};
+    if (!IsEnabled()) break;
+    StepWarnings(eng.GetClock().DeltaTime());
+  }
+  telling_ = false;
 }
 
 engine::Routine NPCGroupTrigger::IE_BeginVariation() {
@@ -33,9 +114,16 @@ engine::Routine NPCGroupTrigger::IE_BeginVariation() {
       engine::SceneObject* p = VariationsPos[i].Get();
       if (!p) continue;
       physics.OverlapSphere(p->Position(), r, engine::LayerBit(game::kCrowdLayer), found_);
-      for (engine::Collider* c : found_)
+      for (engine::Collider* c : found_) {
         // Only crowd bodies belong on the crowd layer; anything else there is passed over.
-        if (auto* m = c->Owner().GetComponent<Actor_Npc_Ragdoll>()) m->Variation();
+        auto* m = c->Owner().GetComponent<Actor_Npc_Ragdoll>();
+        if (!m) continue;
+        if (!Fair()) {
+          m->Variation();
+        } else if (const std::optional<NpcType> to = WaveColour()) {
+          Warn(*m, *to);
+        }
+      }
     }
     co_await engine::NextFrame{};
     if (!IsEnabled()) co_return;
@@ -47,5 +135,7 @@ TS_REGISTER_COMPONENT(NPCGroupTrigger) {
   type.Field("VariationsPos", &NPCGroupTrigger::VariationsPos)
       .Field("DeffuseCount", &NPCGroupTrigger::DeffuseCount)
       .Field("EnemyDeffuseSpeed", &NPCGroupTrigger::EnemyDeffuseSpeed)
+      .Field("WarnTime", &NPCGroupTrigger::WarnTime)
+      .Field("MinWarning", &NPCGroupTrigger::MinWarning)
       .Method("BeginVariation", &NPCGroupTrigger::BeginVariation);
 }
