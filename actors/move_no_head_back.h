@@ -47,10 +47,12 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
   // The ragdoll's chest (ChestRagdoll, or looked up on ActorPM); null when there is none.
   engine::RigidBody* Chest();
 
-  // The steering's gain, from the live tuning: metres the runner moves sideways for each pixel
-  // the finger moves in a frame of `dt` seconds (below the speed cap, MaxMoveSpeed); 0 without
-  // the tuning.
-  static float MetresPerPixel(float dt);
+  // The steering's gain, from the live tuning (PublicDATA.MoveRadio, the screen's width): the
+  // runner's sideways speed (m/s) for each pixel the finger moves in 1/60 s, and the metres it
+  // moves for each pixel of finger travel, below the speed cap (MaxMoveSpeed); 0 without the
+  // tuning.
+  static float SpeedPerPixel();
+  static float MetresPerPixel();
 
   // Pointer handlers: press, held (every frame while pressed), release.
   void OnBeginMove(C_InputData& _Data);

@@ -319,6 +319,7 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
     c = best_c;
   }
   plan.target_x = left + static_cast<float>(i) * kLane;
+  plan.sideways = static_cast<float>(spread) * kLane / kStep;
   plan.clear = total < kInf;
   return plan;
 }
@@ -465,7 +466,7 @@ void Autopilot::Act(engine::Engine& engine, engine::InputFrame& frame) {
     return;
   }
   const float dt = engine.GetClock().UnscaledDeltaTime();
-  const float mpp = Move_NoHeadBack::MetresPerPixel(dt);
+  const float mpp = Move_NoHeadBack::MetresPerPixel();
   if (!(mpp > 0.0f)) return;
   PublicDATA* data = PublicDATA::Instance();
   const float left = data ? data->LeftBoard : -2.4f;
@@ -507,9 +508,11 @@ void Autopilot::Act(engine::Engine& engine, engine::InputFrame& frame) {
   }
   const float swipe_px = static_cast<float>(w) / kSwipeSeconds;  // pixels a second
   const float cap = data ? 0.9f * data->MaxMoveSpeed : 10.0f;    // metres a second
-  const float max_px = std::min(swipe_px * dt, cap * dt / mpp);  // this frame
-  const float reach = std::min(cap, swipe_px * mpp / std::max(dt, 1e-4f) * dt) / vz;
+  const float reach = std::min(cap, swipe_px * mpp) / vz;
   const Plan plan = PlanWay(seen, per_view_, merged_.data(), older, x, z, colour, reach);
+  // The finger goes no faster than the way was planned for (it leaves room to spare below the
+  // quickest swipe and the steering's cap), so the runner keeps to the way between its steps.
+  const float max_px = plan.sideways * vz * dt / mpp;  // this frame
 
   float move = (plan.target_x - x) / mpp;
   if (std::abs(plan.target_x - x) < 0.03f) return;

@@ -92,6 +92,7 @@ class Autopilot : public engine::Component {
   struct Plan {
     float target_x = 0;
     bool clear = false;  // a way without a forbidden contact was found
+    float sideways = 0;  // the most it moves sideways per metre forward
   };
   Plan PlanWay(const Sight* sights, size_t count, const Sight* older, size_t older_views, float x,
                float z, uint8_t colour, float reach);
