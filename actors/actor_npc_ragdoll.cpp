@@ -98,6 +98,12 @@ void Actor_Npc_Ragdoll::Variation() {
   if (c) WaveTo(*c);
 }
 
+void Actor_Npc_Ragdoll::Puff() {
+  if (!EF) return;
+  EF->SetActive(false);
+  EF->SetActive(true);
+}
+
 void Actor_Npc_Ragdoll::WaveTo(NpcType t) {
   Type = t;
   Paint(t);

@@ -53,6 +53,7 @@ void NPCGroupTrigger::Warn(Actor_Npc_Ragdoll& m, NpcType to) {
     return;
   }
   warned_.push_back({engine::Ref<Actor_Npc_Ragdoll>(&m), m.Type, to, WarnTime});
+  m.Puff();  // the tell's start catches the eye
   if (!telling_) {
     telling_ = true;
     StartRoutine(IE_Tells());
@@ -83,6 +84,7 @@ void NPCGroupTrigger::StepWarnings(float dt) {
     w.left -= dt;
     if (w.left <= 0.0f) {
       m->WaveTo(w.to);
+      m->Puff();
       continue;
     }
     // Blink: the coming colour in the second half of every period.

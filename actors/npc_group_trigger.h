@@ -6,10 +6,10 @@
 // crowd body it reaches (Actor_Npc_Ragdoll::Variation).
 //
 // A fair wave (WarnTime, MinWarning above 0; the shipped levels set both): a member the sphere
-// reaches first shows the tell, blinking between its colour and the coming one for WarnTime
-// seconds, and only then takes the new colour (with the puff); until then it keeps its old
-// colour, in its look and its Type alike. A member the runner would reach in less than
-// MinWarning seconds when the sphere finds it is left as it is, so nothing changes colour
+// reaches first shows the tell, a puff and then blinking between its colour and the coming one
+// for WarnTime seconds, and only then takes the new colour (with the puff again); until then it
+// keeps its old colour, in its look and its Type alike. A member the runner would reach in less
+// than MinWarning seconds when the sphere finds it is left as it is, so nothing changes colour
 // closer to the runner than a player can react to and steer around.
 #include <vector>
 
