@@ -22,12 +22,18 @@ void NPCGroupTrigger::BeginVariation() {
   StartRoutine(IE_BeginVariation());
 }
 
+void NPCGroupTrigger::Created() {
+  // Sized with the level: waking the group and its tells allocate nothing during the run (every
+  // member can be showing the tell at once).
+  Owner().GetComponentsInChildren(members_, true);
+  warned_.reserve(members_.size());
+}
+
 void NPCGroupTrigger::BeginMove() {
-  std::vector<Actor_Npc_Ragdoll*> members;
-  Owner().GetComponentsInChildren(members);
-  for (Actor_Npc_Ragdoll* m : members) m->Status = NPCStatus::Normal;
-  // Every member can be showing the tell at once: no growing while the wave runs.
-  if (warned_.capacity() < members.size()) warned_.reserve(members.size());
+  members_.clear();
+  Owner().GetComponentsInChildren(members_);
+  for (Actor_Npc_Ragdoll* m : members_) m->Status = NPCStatus::Normal;
+  if (warned_.capacity() < members_.size()) warned_.reserve(members_.size());
 }
 
 float NPCGroupTrigger::TimeToReach(float member_z, float runner_z, float speed) {

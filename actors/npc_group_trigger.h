@@ -51,6 +51,9 @@ class NPCGroupTrigger : public engine::Component {
 
   void TriggerEntered(engine::Collider& other) override;
 
+ protected:
+  void Created() override;
+
  private:
   struct Warned {
     engine::Ref<Actor_Npc_Ragdoll> member;
@@ -73,7 +76,8 @@ class NPCGroupTrigger : public engine::Component {
   float RunnerSpeed();
 
   std::vector<engine::Collider*> found_;     // the wave's query results, reused
-  std::vector<Warned> warned_;               // members showing the tell; sized at the wake
+  std::vector<Actor_Npc_Ragdoll*> members_;  // the members woken, reused
+  std::vector<Warned> warned_;               // members showing the tell; sized with the level
   engine::Ref<engine::SceneObject> runner_;  // the one that woke the group
   float seen_z_ = 0.0f;                      // where it was at seen_time_
   double seen_time_ = -1.0;
