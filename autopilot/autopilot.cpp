@@ -17,9 +17,9 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 #include "levelflow/npc_type.h"
+#include "levelflow/public_data.h"
 
 using engine::render::MeshRendererBase;
 

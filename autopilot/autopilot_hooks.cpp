@@ -5,10 +5,11 @@
 #include <string>
 
 #include "autopilot/autopilot.h"
+#include "autopilot/register.h"
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
-#include "engine/platform/app.h"
 
 namespace autopilot {
 
@@ -29,6 +30,7 @@ std::string CheckSeconds(const std::string& v, float most) {
 }  // namespace
 
 void AddHooks(engine::AppHooks& hooks) {
+  RegisterAutopilotComponents();
   hooks.flags.push_back({"--autopilot", "", nullptr});
   hooks.flags.push_back({"--reaction", "S", [](const std::string& v) {
                            return CheckSeconds(v, Autopilot::kMaxReaction);

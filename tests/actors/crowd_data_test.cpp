@@ -14,7 +14,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 #include "tests/actors/crowd_fixture.h"
 
 namespace {
