@@ -42,7 +42,9 @@ void AddHooks(engine::AppHooks& hooks) {
     auto& pilot = o.AddComponent<Autopilot>();
     pilot.Engaged = opt.GameFlag("--autopilot") != nullptr;
     if (const std::string* r = opt.GameFlag("--reaction")) Seconds(*r, pilot.Reaction);
-    pilot.DemoAfter = e.Headless() ? 0.0f : 20.0f;
+    // The demo is for a person at a window; a script (a replay too: it holds the demo's finger
+    // if one played) is the player already.
+    pilot.DemoAfter = e.Headless() || !opt.input_file.empty() ? 0.0f : 20.0f;
     if (const std::string* d = opt.GameFlag("--demo-after")) Seconds(*d, pilot.DemoAfter);
   });
   hooks.input.push_back([](engine::Engine& e, engine::InputFrame& frame) {

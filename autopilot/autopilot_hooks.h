@@ -9,7 +9,7 @@ namespace autopilot {
 
 // `--autopilot` plays from the start; `--reaction S` (seconds, default 0.3) is its reaction
 // time; `--demo-after S` the idle seconds before the start screen's demo (default 20 with a
-// window, never headless; 0: never).
+// window and no input script, else never; 0: never).
 void AddHooks(engine::AppHooks& hooks);
 
 }  // namespace autopilot
