@@ -271,8 +271,19 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
   const int spread = std::max(1, static_cast<int>(std::floor(0.6f * reach * kStep / kLane)));
   auto cost = [&](int k, int i, int c) -> float& { return cost_[(k * lanes + i) * kColours + c]; };
   auto blocked = [&](int k, int i, int c) { return (blocked_[k * lanes + i] >> c) & 1u; };
+  // Keep a lane's room from what may not be touched.
+  auto room = [&](int k, int i, int c) {
+    float v = 0.0f;
+    for (int d = 1; d <= kRoom; ++d) {
+      const float near = kRoomCost * static_cast<float>(kRoom + 1 - d) / kRoom;
+      if (i - d >= 0 && blocked(k, i - d, c)) v += near;
+      if (i + d < lanes && blocked(k, i + d, c)) v += near;
+    }
+    return v;
+  };
   for (int c = 0; c < kColours; ++c)
-    for (int i = 0; i < lanes; ++i) cost(kSteps - 1, i, c) = blocked(kSteps - 1, i, c) ? kInf : 0;
+    for (int i = 0; i < lanes; ++i)
+      cost(kSteps - 1, i, c) = blocked(kSteps - 1, i, c) ? kInf : room(kSteps - 1, i, c);
   for (int k = kSteps - 2; k >= 0; --k)
     for (int c = 0; c < kColours; ++c)
       for (int i = 0; i < lanes; ++i) {
@@ -283,17 +294,11 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
             const int nc = g == kNoColour ? c : g;
             // A move made later costs more: a person steers for the way as soon as it is seen,
             // not at the last moment.
-            float v = cost(k + 1, j, nc) + MoveCost(k, std::abs(j - i));
-            // Keep a lane's room from what may not be touched.
-            for (int d = 1; d <= kRoom; ++d) {
-              const float near = kRoomCost * static_cast<float>(kRoom + 1 - d) / kRoom;
-              if (j - d >= 0 && blocked(k + 1, j - d, nc)) v += near;
-              if (j + d < lanes && blocked(k + 1, j + d, nc)) v += near;
-            }
-            best = std::min(best, v);
+            best = std::min(best, cost(k + 1, j, nc) + MoveCost(k, std::abs(j - i)));
           }
         // A blocked cell near is worse than one far ahead.
-        cost(k, i, c) = blocked(k, i, c) ? kInf + static_cast<float>(kSteps - k) : best;
+        cost(k, i, c) =
+            blocked(k, i, c) ? kInf + static_cast<float>(kSteps - k) : best + room(k, i, c);
       }
 
   // Forward along the cheapest way for a few steps.
