@@ -9,6 +9,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_world.h"
+#include "engine/time/frame_rate.h"
 #include "levelflow/layers.h"
 
 void NPCGroupTrigger::TriggerEntered(engine::Collider& other) {
@@ -117,7 +118,12 @@ engine::Routine NPCGroupTrigger::IE_BeginVariation() {
   engine::Engine& eng = Owner().GetScene().GetEngine();
   engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(eng);
   float r = 0.3f;
-  for (int n = 0; n < DeffuseCount; ++n) {
+  // DeffuseCount passes are DeffuseCount frames at 60 a second: the wave lasts that long in game
+  // time and grows as far at any frame rate (one pass a frame; a frame of 1/60 s gives exactly
+  // DeffuseCount passes). Without this a 120 Hz phone's wave ended at 0.53 and a 30 Hz one's
+  // at 1.23, reaching other members.
+  const double lasts = (static_cast<double>(DeffuseCount) - 0.25) * engine::kReferenceFrameTime;
+  for (double t = 0.0; DeffuseCount > 0 && t < lasts;) {
     for (size_t i = 0; i < VariationsPos.size(); ++i) {
       engine::SceneObject* p = VariationsPos[i].Get();
       if (!p) continue;
@@ -135,7 +141,9 @@ engine::Routine NPCGroupTrigger::IE_BeginVariation() {
     }
     co_await engine::NextFrame{};
     if (!IsEnabled()) co_return;
-    r += eng.GetClock().DeltaTime() * EnemyDeffuseSpeed;
+    const float dt = eng.GetClock().DeltaTime();
+    t += dt;
+    r += dt * EnemyDeffuseSpeed;
   }
 }
 

@@ -299,6 +299,23 @@ TEST_F(WaveTest, SpreadsFromItsCentreInTheLevelsOtherColourWhileTheRunnerKeepsIt
   EXPECT_FALSE(PuffShown(*far_));
 }
 
+// The wave lasts DeffuseCount frames of 1/60 s whatever the frame rate, so it reaches as far:
+// the member 0.9 m away, not one 1.2 m away.
+TEST_F(WaveTest, ReachesAsFarAtEveryFrameRate) {
+  Colours(NpcType::Red, NpcType::Blue);
+  Actor_Npc_Ragdoll& beyond = Member({-1.2f, 0, 0}, NpcType::Red, group);
+  Frames(2);
+  Enter();
+  for (double hz : {30.0, 60.0, 120.0}) {
+    SCOPED_TRACE(hz);
+    for (auto* m : {near_, mid_, &beyond}) m->VariateTo(NpcType::Red);
+    wave->BeginVariation();
+    Seconds(1.5, 1.0 / hz);
+    EXPECT_EQ(mid_->Type, NpcType::Blue);
+    EXPECT_EQ(beyond.Type, NpcType::Red);
+  }
+}
+
 TEST_F(WaveTest, OnceAGateChangedTheRunnerTheWaveGivesTheRunnersStartColour) {
   Actor& runner = Colours(NpcType::Red, NpcType::Blue);
   Frames(2);
