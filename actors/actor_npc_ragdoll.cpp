@@ -96,9 +96,18 @@ void Actor_Npc_Ragdoll::Collided(const engine::Contact& c) {
 
 void Actor_Npc_Ragdoll::Variation() {
   const std::optional<NpcType> c = WaveColour();
-  if (!c) return;
-  Type = *c;
-  Paint(*c);
+  if (c) WaveTo(*c);
+}
+
+void Actor_Npc_Ragdoll::Puff() {
+  if (!EF) return;
+  EF->SetActive(false);
+  EF->SetActive(true);
+}
+
+void Actor_Npc_Ragdoll::WaveTo(NpcType t) {
+  Type = t;
+  Paint(t);
   if (EF) EF->SetActive(true);
 }
 

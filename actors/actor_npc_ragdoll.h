@@ -50,6 +50,10 @@ class Actor_Npc_Ragdoll : public engine::Component {
   void Variation();
   // Recolours to `_Type` (no puff).
   void VariateTo(NpcType _Type);
+  // The wave's recolouring with its colour already chosen: `Type` and the body, and the puff.
+  void WaveTo(NpcType t);
+  // Plays the puff again from its start (a fair wave's tell begins with it).
+  void Puff();
 
   // The body renderer (SMR, or the first skinned renderer of the member); null when none.
   engine::render::SkinnedMeshRenderer* Renderer();

@@ -101,6 +101,10 @@ void Move_NoHeadBack::AfterFrame() {
   float z = p.z;
   if (BackLine) z = std::max(z, BackLine->Position().z);
   o.SetPosition(glm::vec3(x, 0.0f, z));
+  const float dt = FrameTime();
+  if (has_last_z_ && dt > 0.0f) forward_speed_ = (z - last_z_) / dt;
+  last_z_ = z;
+  has_last_z_ = true;
 }
 
 void Move_NoHeadBack::OnBeginMove(C_InputData&) {
@@ -117,8 +121,7 @@ void Move_NoHeadBack::Moving(C_InputData& _Data) {
   // moves the runner as far, and hits as hard, at 30 Hz as at 120 Hz; at 60 Hz it is the
   // frame's own movement.
   const glm::vec2 d = _Data.DeltaPos / engine::ReferenceFrames(dt);
-  const int width = engine::Engine::Current().GetInput().ScreenWidth();
-  glm::vec2 v = d * 750.0f / static_cast<float>(width > 0 ? width : 1) * data->MoveRadio;
+  glm::vec2 v = d * SpeedPerPixel();
   for (int axis = 0; axis < 2; ++axis)
     if (std::abs(v[axis]) > data->MaxMoveSpeed)
       v[axis] = std::copysign(data->MaxMoveSpeed, v[axis]);
@@ -209,6 +212,19 @@ void Move_NoHeadBack::SaveStageC() {
   engine::SceneObject& o = Owner();
   const glm::vec3 e = o.EulerAngles();
   engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 1.4f);
+}
+
+float Move_NoHeadBack::SpeedPerPixel() {
+  PublicDATA* data = PublicDATA::Instance();
+  const int width = engine::Engine::Current().GetInput().ScreenWidth();
+  if (!data) return 0.0f;
+  return 750.0f / static_cast<float>(width > 0 ? width : 1) * data->MoveRadio;
+}
+
+float Move_NoHeadBack::MetresPerPixel() {
+  // The finger's pixels count per reference frame, so a pixel moves the runner as far at any
+  // frame rate.
+  return SpeedPerPixel() * engine::kReferenceFrameTime;
 }
 
 struct Move_NoHeadBackFields {

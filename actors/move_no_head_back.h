@@ -37,12 +37,22 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
 
   float Speed() const { return speed; }
   void SetSpeed(float s) { speed = s; }
+  // How fast the runner went along the track in the last frame of the run (metres a second of
+  // game time, the back line's push included); 0 before the run's first frame.
+  float ForwardSpeed() const { return forward_speed_; }
   ActorStatus Status() const { return status; }
   // Stores the status; the running animation is on exactly while the status is Run.
   void SetStatus(ActorStatus s);
 
   // The ragdoll's chest (ChestRagdoll, or looked up on ActorPM); null when there is none.
   engine::RigidBody* Chest();
+
+  // The steering's gain, from the live tuning (PublicDATA.MoveRadio, the screen's width): the
+  // runner's sideways speed (m/s) for each pixel the finger moves in 1/60 s, and the metres it
+  // moves for each pixel of finger travel, below the speed cap (MaxMoveSpeed); 0 without the
+  // tuning.
+  static float SpeedPerPixel();
+  static float MetresPerPixel();
 
   // Pointer handlers: press, held (every frame while pressed), release.
   void OnBeginMove(C_InputData& _Data);
@@ -78,6 +88,9 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
  private:
   friend struct Move_NoHeadBackFields;
   float speed = 0.0f;
+  float forward_speed_ = 0.0f;
+  float last_z_ = 0.0f;
+  bool has_last_z_ = false;
   engine::Ref<engine::SceneObject> BackLine;  // the runner may not be behind its world z
   ActorStatus status = ActorStatus::Idle;
   engine::Ref<engine::SceneObject> SavePos;  // first goal of the finish

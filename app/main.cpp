@@ -1,5 +1,6 @@
 // The game's entry: the game registers its pieces, names itself and registers its set-up, then
 // the engine runs.
+#include "autopilot/autopilot_hooks.h"
 #include "engine/app/app.h"
 #include "game/game.h"
 #include "game/register.h"
@@ -7,5 +8,6 @@
 int main(int argc, char** argv) {
   game::RegisterAll();
   game::Setup(engine::Hooks());
+  autopilot::AddHooks(engine::Hooks());
   return engine::RunApp(argc, argv);
 }

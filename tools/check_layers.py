@@ -24,7 +24,9 @@ FLOORS = [
     ["kit"],
     ["levelflow"],  # the game's model: state, levels, settings, colours, run events
     ["actors", "camera", "ui"],  # the game's pieces: they hear run events, not each other
-    ["game"],  # the composition root: start sequence, main scene, summary, registration
+    # the composition root: start sequence, main scene, summary, registration; beside it the
+    # player model, which plays from what the camera shows
+    ["game", "autopilot"],
     ["app"],  # main
 ]
 

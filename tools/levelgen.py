@@ -25,19 +25,28 @@ import sys
 COLOURS = {"Y": ("Yellow", 0), "W": ("White", 1), "R": ("Red", 2), "B": ("Blue", 3), "N": ("None", 4)}
 COLOUR_NUM = {"Yellow": 0, "White": 1, "Red": 2, "Blue": 3, "None": 4}
 ROW_STEP = 1.2
-WAKE_AHEAD = 9.0  # a group wakes when the runner is this far before its first row
+# A group wakes when the runner is this far before its first row: its wave's tell (WARN_TIME, a
+# reaction time and more) then plays out, and the runner is still MIN_WARNING seconds (12 m a
+# second) before every member the wave repaints; the wave leaves nearer members as they are.
+WAKE_AHEAD = 26.0
+WARN_TIME = 0.5
+MIN_WARNING = 1.0
+# A wave that repaints only the member at its centre (its sphere ends short of the neighbours
+# 0.76 m away at the least), for crowds whose colours stand two columns wide.
+NARROW = 0.12
 # The opening frame: a crowd of the runner's colour close ahead fills the stretch between the
 # runner and the level's first real crowd (its wave reaches only the right-hand edge), and the
 # set pieces start where the camera sees them whole.
-WARM_UP = {"z": 7.5, "rows": ["RRRRR", "RRRRR"], "wave": [(1, 4)], "deffuse": 70, "speed": 0.4}
+# The runner stands inside its waking box from the start, so its wave plays during the intro.
+WARM_UP = {"z": 7.5, "rows": ["RRRRR", "RRRRR"], "wave": [(1, 4)], "deffuse": 70, "speed": 0.4, "wake": 9.0}
 FIRST_PIECE = 20
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OUT = os.path.join(ROOT, "assets", "levels")
 
 
-def crowd(z, rows, wave, deffuse=70, speed=0.4):
-    return {"z": z, "rows": rows, "wave": wave, "deffuse": deffuse, "speed": speed}
+def crowd(z, rows, wave, deffuse=70, speed=0.4, wake=WAKE_AHEAD):
+    return {"z": z, "rows": rows, "wave": wave, "deffuse": deffuse, "speed": speed, "wake": wake}
 
 
 def gate(colour, x, z, wide=False):
@@ -69,7 +78,7 @@ LEVELS = {
             crowd(7.5, ["RRRRR", "RRRRR", "RRRRR"], [(1, 1), (1, 3)]),
             crowd(80, ["BB.RR", "BB.RR", "BB.RR", "BB.RR"], [(1, 3), (2, 4)]),
         ],
-        gates=[gate("Blue", -1.45, 60)],
+        gates=[gate("Blue", -1.45, 53)],
         props=[saw(0, 44), spikes(0, 47)],
     ),
     2: dict(
@@ -77,12 +86,12 @@ LEVELS = {
         length=140, ground="GroundMint", another="Red", variant=1, girl=1,
         crowds=[
             crowd(14, ["RRNRR", "RRNRR", "RRNRR"], [(0, 0), (2, 4)]),
-            crowd(48, ["BBNYY", "BBNYY", "BBNYY", "BBNYY"], [(1, 0), (2, 4)]),
-            crowd(96, ["YYNBB", "YYNBB", "YYNBB", "YYNBB"], [(1, 1), (2, 3)]),
+            crowd(48, ["BBNYY", "BBNYY", "BBNYY", "BBNYY"], [(1, 0), (2, 4)], speed=NARROW),
+            crowd(96, ["YYNBB", "YYNBB", "YYNBB", "YYNBB"], [(1, 1), (2, 3)], speed=NARROW),
         ],
-        gates=[gate("Blue", -1.45, 30), gate("Yellow", 1.45, 30),
-               gate("Blue", -1.45, 76), gate("Yellow", 1.45, 76)],
-        props=[saw(0, 64), spikes(0, 116), saw(0, 122)],
+        gates=[gate("Blue", -1.45, 28), gate("Yellow", 1.45, 28),
+               gate("Blue", -1.45, 69), gate("Yellow", 1.45, 69)],
+        props=[saw(0, 61), spikes(0, 116), saw(0, 122)],
     ),
     3: dict(
         idea="Crowds of two colours: the wave paints the other colour into a crowd as you enter "
@@ -90,12 +99,12 @@ LEVELS = {
         length=160, ground="GroundLilac", another="Blue", variant=0, girl=-1,
         crowds=[
             crowd(14, ["RRRRR", "RRRRR", "RRRRR"], [(1, 0)]),
-            crowd(46, ["RRBBB", "RRBBB", "RRBBB", "RRBBB"], [(2, 1), (1, 4)]),
+            crowd(46, ["RRBBB", "RRBBB", "RRBBB", "RRBBB"], [(2, 1), (1, 4)], speed=NARROW),
             crowd(88, ["BBBRR", "BBBRR", "BBBRR", "BBBRR"], [(1, 4), (2, 0)]),
             crowd(130, ["BBRRR", "BBRRR", "BBRRR", "BBRRR", "BBRRR"], [(2, 4), (3, 0)]),
         ],
-        gates=[gate("Blue", 0, 70, wide=True), gate("Red", 0, 112, wide=True)],
-        props=[saw(-1.6, 30), saw(1.6, 102), spikes(0, 148)],
+        gates=[gate("Blue", 0, 61, wide=True), gate("Red", 0, 103, wide=True)],
+        props=[saw(-1.6, 30), saw(1.6, 98), spikes(0, 148)],
     ),
     4: dict(
         idea="Recolouring waves: after a gate the wave turns members back to your first colour; "
@@ -103,12 +112,12 @@ LEVELS = {
         length=170, ground="Ground", another="Yellow", variant=1, girl=1,
         crowds=[
             crowd(14, ["RRRRR", "RRRRR", "RRRRR", "RRRRR"], [(1, 0), (2, 4)]),
-            crowd(52, ["YYYYY", "YYYYY", "YYYYY", "YYYYY"], [(1, 1), (3, 3)]),
+            crowd(52, ["YYYYY", "YYYYY", "YYYYY", "YYYYY"], [(1, 0), (3, 1)]),
             crowd(96, ["RRRRR", "RRRRR", "RRRRR", "RRRRR"], [(0, 2), (2, 2)]),
-            crowd(140, ["YYYYY", "YYYYY", "YYYYY", "YYYYY", "YYYYY"], [(1, 0), (2, 4), (4, 2)]),
+            crowd(140, ["YYYYY", "YYYYY", "YYYYY", "YYYYY", "YYYYY"], [(1, 0), (2, 4), (4, 0)]),
         ],
-        gates=[gate("Yellow", 0, 34, wide=True), gate("Red", 0, 78, wide=True),
-               gate("Yellow", 0, 120, wide=True)],
+        gates=[gate("Yellow", 0, 30, wide=True), gate("Red", 0, 68, wide=True),
+               gate("Yellow", 0, 112, wide=True)],
         props=[spikes(-1.8, 72), spikes(1.8, 72), saw(0, 160)],
     ),
     5: dict(
@@ -121,7 +130,7 @@ LEVELS = {
             crowd(96, ["BBBNN", "BBBNN", "BBBNN", "BBBNN"], [(3, 0)]),
             crowd(142, ["NNBBB", "NNBBB", "NNBBB", "NNBBB", "NNBBB"], [(1, 4)]),
         ],
-        gates=[gate("Blue", 0, 80, wide=True)],
+        gates=[gate("Blue", 0, 65, wide=True)],
         props=[saw(-1.6, 32), saw(1.6, 32), spikes(0, 38),
                saw(0, 68), spikes(-1.8, 72), spikes(1.8, 72),
                saw(1.5, 116), spikes(-1.8, 120), saw(-0.3, 126),
@@ -136,7 +145,7 @@ LEVELS = {
             crowd(70, ["RRRRR", "RRRRR", "RRRRR", "RRRRR"], [(1, 0), (2, 4)]),
             crowd(126, ["WWWWW", "WWWWW", "WWWWW", "WWWWW"], [(1, 2), (3, 0)]),
         ],
-        gates=[gate("White", -1.45, 106), gate("Blue", 1.45, 106)],
+        gates=[gate("White", -1.45, 100), gate("Blue", 1.45, 100)],
         props=[spikes(0, 170)],
         falling=[falling("Column", -1, 40), falling("Lamp", 1, 52), falling("Column", 1, 96),
                  falling("Lamp", -1, 150), falling("Column", 1, 160)],
@@ -148,9 +157,9 @@ LEVELS = {
         crowds=[
             crowd(14, ["RRRRR", "RRRRR", "RRRRR"], [(1, 2)]),
             crowd(56, ["RRNBB", "RRNBB", "RRNBB", "RRNBB"], [(1, 4)]),
-            crowd(104, ["BBNRR", "BBNRR", "BBNRR", "BBNRR"], [(2, 1)]),
+            crowd(104, ["BBNRR", "BBNRR", "BBNRR", "BBNRR"], [(2, 1)], speed=NARROW),
         ],
-        gates=[gate("Blue", -1.45, 84), gate("Red", 1.45, 84)],
+        gates=[gate("Blue", -1.45, 77), gate("Red", 1.45, 77)],
         props=[saw(0, 36), saw(0, 126), spikes(-1.8, 130)],
     ),
     8: dict(
@@ -163,7 +172,7 @@ LEVELS = {
             crowd(132, ["NYNNN", "NYNNN", "NYNNN", "NYNNN", "NYNNN"], [(2, 3)]),
             crowd(172, ["NNNRN", "NNNRN", "NNNRN", "NNNRN"], [(1, 3)]),
         ],
-        gates=[gate("Yellow", 1.45, 74), gate("Red", 1.45, 152), gate("Yellow", -1.45, 152)],
+        gates=[gate("Yellow", 1.45, 63), gate("Red", 1.45, 148), gate("Yellow", -1.45, 148)],
         props=[saw(0, 32), spikes(1.8, 36), saw(-1.6, 112), spikes(0, 116)],
     ),
     9: dict(
@@ -173,14 +182,14 @@ LEVELS = {
         crowds=[
             crowd(14, ["RRRRR", "RRRRR", "RRRRR"], [(1, 2)]),
             crowd(52, ["RRRBB", "RRRBB", "RRRBB", "RRRBB"], [(1, 4), (3, 0)]),
-            crowd(100, ["BBNYY", "BBNYY", "BBNYY", "BBNYY"], [(1, 1), (2, 3)]),
+            crowd(100, ["BBNYY", "BBNYY", "BBNYY", "BBNYY"], [(1, 1), (2, 3)], speed=NARROW),
             crowd(150, ["YYYNN", "YYYNN", "YYYNN", "YYYNN", "YYYNN"], [(2, 2)]),
             crowd(204, ["BBBBB", "BBBBB", "BBBBB", "BBBBB"], [(1, 0), (2, 4)]),
         ],
-        gates=[gate("Blue", -1.45, 78), gate("Yellow", 1.45, 78),
-               gate("Yellow", 0, 130, wide=True), gate("Blue", 0, 184, wide=True)],
-        props=[saw(-1.6, 30), spikes(1.8, 34), saw(0, 70), saw(1.6, 120), spikes(-1.8, 124),
-               saw(0, 174), spikes(0, 226)],
+        gates=[gate("Blue", -1.45, 74), gate("Yellow", 1.45, 74),
+               gate("Yellow", 0, 115, wide=True), gate("Blue", 0, 177, wide=True)],
+        props=[saw(-1.6, 30), spikes(1.8, 34), saw(0, 70), saw(1.6, 118), spikes(-1.8, 122),
+               saw(0, 172), spikes(0, 226)],
         falling=[falling("Column", 1, 140)],
     ),
     10: dict(
@@ -190,15 +199,15 @@ LEVELS = {
         crowds=[
             crowd(14, ["NRRRN", "NRRRN", "NRRRN"], [(0, 1)]),
             crowd(52, ["WWNRR", "WWNRR", "WWNRR", "WWNRR"], [(1, 0)]),
-            crowd(100, ["NNWWW", "NNWWW", "NNWWW", "NNWWW"], [(2, 3)]),
-            crowd(150, ["RRRNN", "RRRNN", "RRRNN", "RRRNN", "RRRNN"], [(2, 1)]),
+            crowd(100, ["NNWWW", "NNWWW", "NNWWW", "NNWWW"], [(2, 3)], speed=NARROW),
+            crowd(150, ["RRRNN", "RRRNN", "RRRNN", "RRRNN", "RRRNN"], [(2, 1)], speed=NARROW),
             crowd(200, ["NWWWN", "NWWWN", "NWWWN", "NWWWN"], [(1, 2)]),
             crowd(236, ["RRNNN", "RRNNN", "RRNNN", "RRNNN"], [(2, 0)]),
         ],
-        gates=[gate("White", 0, 82, wide=True), gate("Red", 0, 128, wide=True),
-               gate("White", -1.45, 180), gate("Blue", 1.45, 180), gate("Red", 0, 222, wide=True)],
+        gates=[gate("White", 0, 70, wide=True), gate("Red", 0, 123, wide=True),
+               gate("White", -1.45, 173), gate("Blue", 1.45, 173), gate("Red", 0, 214, wide=True)],
         props=[saw(0, 32), spikes(-1.8, 40), spikes(1.8, 40), saw(-1.5, 118), spikes(0, 168),
-               saw(1.6, 216), spikes(0, 250)],
+               saw(1.6, 220), spikes(0, 250)],
         falling=[falling("Lamp", -1, 74), falling("Column", -1, 190)],
     ),
 }
@@ -246,7 +255,7 @@ def member(name, x, z, yaw, colour):
     }
 
 
-def build_crowd(n, index, desc):
+def build_crowd(n, index, desc, gates=()):
     rng = random.Random(n * 1000 + index)
     rows = desc["rows"]
     members, where, k = [], {}, 0
@@ -267,7 +276,13 @@ def build_crowd(n, index, desc):
         x, z = where[(r, c)]
         points.append({"name": f"VariationsPos_{i}", "position": [r2(x), 1.0, r2(z)]})
     last = (len(rows) - 1) * ROW_STEP + 0.7
-    start = -WAKE_AHEAD
+    # A wave started before a gate would paint for the runner's colour before it: the group wakes
+    # after the last gate ahead of it.
+    wake = desc.get("wake", WAKE_AHEAD)
+    for g in gates:
+        if desc["z"] - wake < g["z"] < desc["z"]:
+            wake = desc["z"] - g["z"] - 0.5
+    start = -wake
     # The waking box wants the runner only: on its own layer, which the crowd layer ignores, it
     # is not tested against the members standing inside it every step.
     return {
@@ -276,7 +291,7 @@ def build_crowd(n, index, desc):
         "position": [0, 0, desc["z"]],
         "components": {
             "NPCGroupTrigger": {"VariationsPos": [p["name"] for p in points], "DeffuseCount": desc["deffuse"],
-                                "EnemyDeffuseSpeed": desc["speed"]},
+                                "EnemyDeffuseSpeed": desc["speed"], "WarnTime": WARN_TIME, "MinWarning": MIN_WARNING},
             "BoxCollider": {"IsTrigger": True, "Size": [6.0, 3.0, r2(last - start)], "Center": [0, 1.5, r2((last + start) / 2)]},
         },
         "children": points + members,
@@ -400,7 +415,7 @@ def build(n, desc, finish_wiring=True):
                             "BoxCollider": {"Size": [10, 1, 10], "Center": [0, -0.5, 0]}}},
             {"name": "SetPieces", "children": set_pieces(desc)},
             decoration(desc),
-        ] + [build_crowd(n, i, c) for i, c in enumerate(crowds(desc))],
+        ] + [build_crowd(n, i, c, desc["gates"]) for i, c in enumerate(crowds(desc))],
     }
     return level
 

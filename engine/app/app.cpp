@@ -28,7 +28,20 @@ std::string UsageText() {
   return "usage: " + Hooks().program +
          " [--headless] [--frames N] [--dt S|real] [--screen WxH] [--input FILE]\n"
          "       [--record FILE] [--assets DIR] [--scene FILE] [--data-dir DIR] [--log FILE]\n"
-         "       [--seed N] [--screenshot FRAME:FILE.png]...\n";
+         "       [--seed N] [--screenshot FRAME:FILE.png]..." +
+         [] {
+           std::string game;
+           for (const AppHooks::Flag& f : Hooks().flags)
+             game += " [" + f.name + (f.value_name.empty() ? "" : " " + f.value_name) + "]";
+           return game;
+         }() +
+         "\n";
+}
+
+const std::string* AppOptions::GameFlag(const std::string& name) const {
+  for (auto it = game_flags.rbegin(); it != game_flags.rend(); ++it)
+    if (it->first == name) return &it->second;
+  return nullptr;
 }
 
 namespace {
@@ -155,7 +168,14 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
     } else if (a == "--help" || a == "-h") {
       if (help) *help = true;
     } else {
-      throw UsageError("unknown option '" + a + "'");
+      const AppHooks::Flag* flag = nullptr;
+      for (const AppHooks::Flag& f : Hooks().flags)
+        if (f.name == a) flag = &f;
+      if (!flag) throw UsageError("unknown option '" + a + "'");
+      std::string v = flag->value_name.empty() ? std::string() : value();
+      if (flag->check)
+        if (std::string wrong = flag->check(v); !wrong.empty()) throw UsageError(a + ": " + wrong);
+      o.game_flags.emplace_back(a, std::move(v));
     }
   }
   return o;
@@ -296,6 +316,7 @@ bool AppRun::Step() {
     const Input& input = s.engine->GetInput();
     s.player->SetScreen(input.ScreenWidth(), input.ScreenHeight());
     s.player->Fill(frame_, s.frame);
+    for (auto& add : Hooks().input) add(*s.engine, s.frame);
   } catch (const std::exception& e) {
     std::cerr << Hooks().program << ": " << s.opt.input_file << ": " << e.what() << "\n";
     exit_code_ = kExitUsage;

@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/input.h"
@@ -36,6 +37,11 @@ struct AppOptions {
   std::string log_file;
   uint64_t seed = 1;
   std::vector<Screenshot> screenshots;
+  // The game's own options that were given (AppHooks::flags), in command-line order: the name
+  // ("--autopilot") and its value (empty for an option without one).
+  std::vector<std::pair<std::string, std::string>> game_flags;
+  // The value of a game option given last, or null when it was not given.
+  const std::string* GameFlag(const std::string& name) const;
 };
 
 // Parses the command line; throws UsageError naming the bad argument. `--help` sets help.
@@ -78,6 +84,17 @@ struct AppHooks {
   std::vector<std::function<void(Engine&, const AppOptions&)>> setup;
   // Adds the game's keys to the summary line.
   std::vector<std::function<void(Engine&, nlohmann::json&)>> summary;
+  // The game's own command-line options. `check` (optional) returns what is wrong with a value,
+  // empty when it is good; a bad value is a usage error like the engine's own options'.
+  struct Flag {
+    std::string name;        // "--reaction"
+    std::string value_name;  // "S"; empty: the option takes no value
+    std::function<std::string(const std::string&)> check;
+  };
+  std::vector<Flag> flags;
+  // Adds events to each frame's input after the window's and the script's (a player model
+  // steering the game), before the frame runs.
+  std::vector<std::function<void(Engine&, InputFrame&)>> input;
   // Drives a started run's frames itself and returns main's exit code (the web backend: one
   // frame per animation frame of the browser, main returning at once); null: a plain loop.
   std::function<int(std::unique_ptr<AppRun>)> run_loop;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +11,9 @@
 #include "actors/npc_group_trigger.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 #include "levelflow/layers.h"
 #include "tests/actors/crowd_fixture.h"
 
@@ -103,6 +108,10 @@ TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
     EXPECT_LT(box->Center().z - box->Size().z / 2, -5.0f) << g->Name() << " wakes too late";
     EXPECT_GE(box->Size().x, 6.0f) << g->Name();
     ASSERT_FALSE(trigger->VariationsPos.empty()) << g->Name();
+    // Fair waves: the tell lasts longer than a reaction, and nothing changes within a second of
+    // the runner.
+    EXPECT_GE(trigger->WarnTime, 0.4f) << g->Name();
+    EXPECT_GE(trigger->MinWarning, 1.0f) << g->Name();
     std::vector<Actor_Npc_Ragdoll*> members;
     g->GetComponentsInChildren(members, true);
     EXPECT_GE(members.size(), 10u);
@@ -123,6 +132,48 @@ TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
     }
   }
   EXPECT_GE(groups, 2);
+}
+
+// Every colour a member can be painted in stands out from the track's tiles as drawn (the
+// track's material times the tiles' own colours): a CIE 1976 colour difference of 20 or more.
+TEST_P(ShippedLevels, EveryCrowdColourStandsOutFromTheTrack) {
+  auto lab = [](glm::vec3 c) {
+    auto lin = [](float u) {
+      return u <= 0.04045f ? u / 12.92f : std::pow((u + 0.055f) / 1.055f, 2.4f);
+    };
+    const glm::vec3 l(lin(c.r), lin(c.g), lin(c.b));
+    const glm::vec3 xyz(glm::dot(l, {0.4124f, 0.3576f, 0.1805f}) / 0.95047f,
+                        glm::dot(l, {0.2126f, 0.7152f, 0.0722f}),
+                        glm::dot(l, {0.0193f, 0.1192f, 0.9505f}) / 1.08883f);
+    auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; };
+    return glm::vec3(116 * f(xyz.y) - 16, 500 * (f(xyz.x) - f(xyz.y)), 200 * (f(xyz.y) - f(xyz.z)));
+  };
+  SceneObject& level = Level();
+  SceneObject* track = level.Find("Track");
+  ASSERT_TRUE(track);
+  auto* r = track->GetComponent<engine::render::MeshRenderer>();
+  ASSERT_TRUE(r && r->GetMesh() && r->GetMaterial());
+  const glm::vec3 tint(r->GetMaterial()->Colour());
+  std::vector<glm::vec3> tiles;  // the colours of the faces looking up, drawn in that material
+  const engine::render::Mesh& mesh = *r->GetMesh();
+  const engine::render::Submesh top =
+      mesh.submeshes.empty()
+          ? engine::render::Submesh{0, static_cast<uint32_t>(mesh.indices.size())}
+          : mesh.submeshes[0];
+  for (uint32_t i = top.first; i < top.first + top.count; ++i) {
+    const engine::render::Vertex& v = mesh.vertices[mesh.indices[i]];
+    if (v.normal.y < 0.9f || v.position.y < -0.01f) continue;
+    const glm::vec3 c = tint * glm::vec3(v.colour) / 255.0f;
+    if (std::find(tiles.begin(), tiles.end(), c) == tiles.end()) tiles.push_back(c);
+  }
+  ASSERT_FALSE(tiles.empty());
+  for (NpcType t : {NpcType::Yellow, NpcType::White, NpcType::Red, NpcType::Blue, NpcType::None}) {
+    const auto m = engine::render::LoadMaterial(NpcTypeName(t));
+    ASSERT_TRUE(m) << NpcTypeName(t);
+    for (const glm::vec3& tile : tiles)
+      EXPECT_GE(glm::length(lab(glm::vec3(m->Colour())) - lab(tile)), 20.0f)
+          << NpcTypeName(t) << " on a tile of " << tile.r << ", " << tile.g << ", " << tile.b;
+  }
 }
 
 // Pieces fall across the track, and the ground under them holds them.

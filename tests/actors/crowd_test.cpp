@@ -299,6 +299,23 @@ TEST_F(WaveTest, SpreadsFromItsCentreInTheLevelsOtherColourWhileTheRunnerKeepsIt
   EXPECT_FALSE(PuffShown(*far_));
 }
 
+// The wave lasts DeffuseCount frames of 1/60 s whatever the frame rate, so it reaches as far:
+// the member 0.9 m away, not one 1.2 m away.
+TEST_F(WaveTest, ReachesAsFarAtEveryFrameRate) {
+  Colours(NpcType::Red, NpcType::Blue);
+  Actor_Npc_Ragdoll& beyond = Member({-1.2f, 0, 0}, NpcType::Red, group);
+  Frames(2);
+  Enter();
+  for (double hz : {30.0, 60.0, 120.0}) {
+    SCOPED_TRACE(hz);
+    for (auto* m : {near_, mid_, &beyond}) m->VariateTo(NpcType::Red);
+    wave->BeginVariation();
+    Seconds(1.5, 1.0 / hz);
+    EXPECT_EQ(mid_->Type, NpcType::Blue);
+    EXPECT_EQ(beyond.Type, NpcType::Red);
+  }
+}
+
 TEST_F(WaveTest, OnceAGateChangedTheRunnerTheWaveGivesTheRunnersStartColour) {
   Actor& runner = Colours(NpcType::Red, NpcType::Blue);
   Frames(2);
@@ -336,6 +353,86 @@ TEST_F(WaveTest, EndsWhenTheGroupsComponentIsDisabledAndCanBeStartedByHand) {
   wave->BeginVariation();
   Seconds(1.2);
   EXPECT_EQ(mid_->Type, NpcType::Blue);
+}
+
+// A fair wave: the member it reaches blinks between its colour and the coming one for WarnTime
+// (keeping its Type meanwhile), then changes; a member the runner would reach sooner than
+// MinWarning when the wave finds it keeps its colour. The warning is the time from the tell to
+// the runner's touch. Measured on a member 0.9 m beside the wave's centre, which the growing
+// sphere reaches 0.75 s after the wake.
+TEST_F(CrowdTest, AFairWaveWarnsBeforeItRepaintsAndSparesMembersTooCloseToTheRunner) {
+  struct Case {
+    float ahead;  // metres from the runner to the member when the group wakes
+    float speed;  // the runner's pace, m/s
+    float warn, min_warning;
+    bool repainted;
+  } cases[] = {
+      {30, 12, 0.5f, 1.0f, true},   // 1.7 s ahead at the tell
+      {22, 12, 0.5f, 1.0f, true},   // 1.03 s: just enough
+      {21, 12, 0.5f, 1.0f, false},  // 0.95 s: too close, it keeps its colour
+      {12, 12, 0.5f, 1.0f, false},  // the runner is upon it
+      {14, 6, 0.5f, 1.0f, true},    // a slower runner is farther in time
+      {12, 12, 0.5f, 0.0f, true},   // no guard: the tell still comes first
+      {30, 12, 0.25f, 1.0f, true},  // a shorter tell
+  };
+  Floor({40, 1, 4000});
+  Colours(NpcType::Red, NpcType::Blue);
+  SceneObject& runner = Runner();
+  const double dt = 1.0 / 60.0;
+  int i = 0;
+  for (const Case& c : cases) {
+    const float z = 100.0f * static_cast<float>(++i);
+    SceneObject& group = Make("Crowd_" + std::to_string(i));
+    group.SetPosition({0, 0, z});
+    auto& box = group.AddComponent<engine::BoxCollider>();
+    box.SetTrigger(true);
+    box.SetSize({6, 3, c.ahead + 1.9f});
+    box.SetCenter({0, 1.5f, (2.1f - c.ahead) / 2});  // from 0.1 m after the runner's start
+    SceneObject& centre = Make("VariationsPos_0", &group);
+    centre.SetLocalPosition({0, 1, 0});
+    Member({0, 0, 0}, NpcType::Red, &group);
+    Actor_Npc_Ragdoll& m = Member({0.9f, 0, 0}, NpcType::Red, &group);
+    auto& wave = group.AddComponent<NPCGroupTrigger>();
+    wave.VariationsPos = {engine::Ref<SceneObject>(&centre)};
+    wave.WarnTime = c.warn;
+    wave.MinWarning = c.min_warning;
+    runner.SetPosition({0, 0, z - c.ahead});
+    Frames(2);
+
+    double t = 0, tell = -1, change = -1, touch = -1;
+    bool blinked = false, typed_early = false;
+    while (t < 3.0) {
+      runner.SetPosition(runner.Position() + glm::vec3(0, 0, c.speed * dt));
+      Frames(1, dt);
+      t += dt;
+      const bool looks_blue = PaintedIn(m, NpcType::Blue);
+      if (looks_blue && tell < 0) tell = t;
+      if (tell >= 0 && change < 0 && !looks_blue) blinked = true;
+      if (m.Type == NpcType::Blue && change < 0) change = t;
+      if (tell >= 0 && change < 0 && m.Type != NpcType::Red) typed_early = true;
+      if (touch < 0 &&
+          runner.Position().z >= m.Owner().Position().z - NPCGroupTrigger::kContactReach)
+        touch = t;
+    }
+    SCOPED_TRACE(testing::Message() << "ahead " << c.ahead << " m at " << c.speed << " m/s");
+    EXPECT_EQ(change >= 0, c.repainted);
+    if (c.repainted) {
+      // The first blue frame is the tell's second half-period.
+      const double tell_start = tell - NPCGroupTrigger::kBlinkPeriod / 2;
+      EXPECT_NEAR(change - tell_start, c.warn, 1.5 * dt);
+      EXPECT_TRUE(blinked);
+      EXPECT_FALSE(typed_early);
+      if (c.min_warning > 0) {
+        EXPECT_GE(touch - tell_start, c.min_warning);
+      }
+      EXPECT_TRUE(m.Owner().Find("EF")->ActiveSelf());  // the puff comes with the change
+    } else {
+      EXPECT_LT(tell, 0) << "no tell for a member that keeps its colour";
+      EXPECT_EQ(m.Type, NpcType::Red);
+    }
+    EXPECT_EQ(wave.WarningCount(), 0);
+    scene().Destroy(group);
+  }
 }
 
 // The back wall switches off the whole member, from its body or from its ragdoll's core, and
