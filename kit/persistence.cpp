@@ -169,7 +169,7 @@ class Reader {
   explicit Reader(const std::string& source) : source_(source) {}
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-    throw std::runtime_error(source_ + ": " + where + ": " + what);
+    engine::ThrowJsonError(source_, where, what);
   }
   void Int(const nlohmann::json& j, const std::string& where, int32_t& out) const {
     if (j.is_null()) Fail(where, "Can't assign null to an instance of type int");

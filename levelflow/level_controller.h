@@ -18,6 +18,14 @@ class Template;
 
 enum class LevelType : int32_t { Type1 = 0, Type2 = 1 };
 
+// What a level may hold (docs/levels.md): the game refuses to place one beyond, naming it, and
+// the checker reports it. The largest shipped level has about 1,100 objects and 130 members.
+inline constexpr size_t kMaxLevelObjects = 20000;
+inline constexpr size_t kMaxLevelCrowdMembers = 2000;
+// The tags the game finds the runner and the finish line by: a level holds one of each.
+inline constexpr const char* kRunnerTag = "Player";
+inline constexpr const char* kFinishTag = "FinishLine";
+
 // An event whose raise belongs to its owner; anyone may subscribe and unsubscribe. A component's
 // listener leaves with the component.
 template <typename Owner>
@@ -73,8 +81,14 @@ class LevelController : public MonoSingleton<LevelController> {
   bool nextLevel(int _Level);
   engine::Routine DelayInit(const engine::Template* level);
   void LevelInit();
+  void NothingPlaced();
   void WriteLevelToRecord();
   const engine::Template* LevelTemplate(int number) const;
+  // Places the level under the level root, or refuses it with an error naming it (beyond the
+  // limits, or without its one runner and one finish line): null then, nothing placed.
+  engine::SceneObject* Place(const engine::Template& level, engine::SceneObject& root);
+  // Place, falling back to level 1 (as for a missing level) when the level is refused.
+  engine::SceneObject* PlaceOrFirst(const engine::Template& level, engine::SceneObject& root);
 
   engine::Ref<engine::SceneObject> currentLevel;
 };

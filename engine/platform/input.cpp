@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/platform/files.h"
@@ -62,9 +63,10 @@ bool ParseLong(std::string_view s, long& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// A finite number: "nan", "inf" and numbers beyond a float's range are refused.
 bool ParseFloat(std::string_view s, float& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 }  // namespace
 
@@ -102,7 +104,7 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
     auto point = [&] {
       need(4);
       if (!ParseFloat(w[2], e.position.x) || !ParseFloat(w[3], e.position.y))
-        fail("expected two numbers for the position");
+        fail("expected two finite numbers for the position");
     };
     if (verb == "down") {
       e.kind = ScriptEvent::Kind::Down;

@@ -208,13 +208,14 @@ TEST_F(PersistenceTest, ACrashDuringASaveLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(Get(), kFresh);
-  EXPECT_TRUE(fs::exists(SavePath() + ".tmp"));  // what the crash left: the cut-off new text
+  // What the crash left: the cut-off new text.
+  EXPECT_EQ(testing_support::TemporariesOf(SavePath()), 1u);
   // The next launch loads the old record, and its save replaces the file cleanly.
   DataProcessor::Reset();
   EXPECT_EQ(DataProcessor::Data().Enemy->Name, "NameQo");
   DataProcessor::Save();
   EXPECT_EQ(Get(), kFresh);
-  EXPECT_FALSE(fs::exists(SavePath() + ".tmp"));
+  EXPECT_EQ(testing_support::TemporariesOf(SavePath()), 0u);
 }
 
 TEST_F(PersistenceTest, TimeAway) {
