@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/platform/files.h"
@@ -146,6 +147,18 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
 }
 
 InputScript InputScript::Load(const std::string& path) {
+  // A folder reads as nothing and a device (/dev/zero) never ends: only a file of a script's
+  // size is read.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && status.type() != std::filesystem::file_type::regular &&
+      status.type() != std::filesystem::file_type::not_found)
+    throw std::runtime_error(path + ": not an input script (not a regular file)");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxScriptBytes)
+    throw std::runtime_error(path + ": " + std::to_string(size) +
+                             " bytes, too large for an input script (at most " +
+                             std::to_string(kMaxScriptBytes) + ")");
   const std::optional<std::string> text = Files::ReadText(path);
   if (!text) throw std::runtime_error(path + ": cannot open the input script");
   return Parse(*text, path);

@@ -74,7 +74,8 @@ struct InputScript {
   // The last frame a script line may name (a tap or click releases one frame later). About 190
   // days at 60 frames a second; bounding it keeps frame arithmetic away from overflow.
   static constexpr long kMaxFrame = 1'000'000'000;
-  std::vector<ScriptEvent> events;  // sorted by frame, stable
+  static constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;  // a file larger is refused
+  std::vector<ScriptEvent> events;                             // sorted by frame, stable
   // Throws std::runtime_error naming the line and what is wrong.
   static InputScript Parse(std::string_view text, std::string_view source_name);
   static InputScript Load(const std::string& path);

@@ -171,7 +171,7 @@ TEST_F(HostileInput, DeepJsonIsRefusedWithTheFileAndThePlace) {
          return Errors(log);
        },
        "Settings.json: $.Extra[0][0]"},
-      {"a deep value in the record", "data/BaseDataJson.Json", "{\"Enemy\": " + deep + "}",
+      {"a deep value in the record", "data/BaseDataJson.Json", "{\"Enemy\": " + Nested(5000) + "}",
        [](HostileInput&) {
          try {
            Qo_DataCenter::DataProcessor::Data();
