@@ -1,7 +1,8 @@
 // Checker rules about a level as a whole (tools/check-templates): one runner that can play (a
 // sane size, on the track, a colour), one finish line, and no more crowd members and objects
-// than a level may hold. The game refuses to place a level beyond the limits or without its
-// runner and finish line; the checker says so before anyone plays it.
+// than a level may hold (objects beyond the limit are counted before anything is built). The
+// game refuses to place a level beyond the limits or without its runner and finish line; the
+// checker says so before anyone plays it.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -32,18 +33,6 @@ void Tagged(const engine::SceneObject& o, const char* tag,
     if (x->CompareTag(tag)) out.push_back(x);
     for (size_t i = x->ChildCount(); i-- > 0;) todo.push_back(x->Child(i));
   }
-}
-
-size_t CountObjects(const engine::SceneObject& o) {
-  size_t n = 0;
-  std::vector<const engine::SceneObject*> todo{&o};
-  while (!todo.empty()) {
-    const engine::SceneObject* x = todo.back();
-    todo.pop_back();
-    ++n;
-    for (size_t i = 0; i < x->ChildCount(); ++i) todo.push_back(x->Child(i));
-  }
-  return n;
 }
 
 std::string Text(const glm::vec3& v) {
@@ -98,12 +87,10 @@ void CheckLevel(const engine::SceneObject& root, std::vector<engine::RuleFinding
     out.push_back({nullptr, std::to_string(members.size()) +
                                 " crowd members: a level holds at most " +
                                 std::to_string(kMaxLevelCrowdMembers)});
-  const size_t objects = CountObjects(root);
-  if (objects > kMaxLevelObjects)
-    out.push_back({nullptr, std::to_string(objects) + " objects: a level holds at most " +
-                                std::to_string(kMaxLevelObjects)});
 }
 
-const bool g_rules = engine::TemplateLibrary::AddRule("level", CheckLevel);
+// A template of more objects than a level may hold is not even built by the checker.
+const bool g_rules = engine::TemplateLibrary::AddRule("level", CheckLevel) &&
+                     engine::TemplateLibrary::SetCheckLimit(kMaxLevelObjects);
 
 }  // namespace

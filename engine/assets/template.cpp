@@ -536,7 +536,25 @@ SceneObject* TemplateLibrary::Instantiate(const Template& t, SceneObject* parent
   return Make(t, parent, keep_world, false);
 }
 
+namespace {
+size_t& CheckLimit() {
+  static size_t limit = 0;
+  return limit;
+}
+}  // namespace
+
+bool TemplateLibrary::SetCheckLimit(size_t max_objects) {
+  CheckLimit() = max_objects;
+  return true;
+}
+
 std::vector<TemplateProblem> TemplateLibrary::Check(const Template& t) {
+  if (const size_t limit = CheckLimit(); limit > 0 && Count(t, {}, limit).objects > limit) {
+    problems_ = {{t.File(), "$",
+                  "more than " + std::to_string(limit) + " objects: a level holds at most " +
+                      std::to_string(limit) + " (not built)"}};
+    return problems_;
+  }
   Make(t, nullptr, true, true);
   return problems_;
 }

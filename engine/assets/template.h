@@ -89,6 +89,9 @@ class TemplateLibrary : public System {
   // and an empty rule takes it away. Returns true, so a module can add one from a static
   // initialiser.
   static bool AddRule(const std::string& name, TemplateRule rule);
+  // Check builds no template of more objects than this (counted from the files first): it
+  // reports it instead ("more than N objects"), so an absurd file costs no memory. 0: no limit.
+  static bool SetCheckLimit(size_t max_objects);
 
   // Counts the objects an instance of t would have, and those given `component` by their node
   // ("Type" or "Type#2"), without making anything; cheap next to a build, so a caller can refuse
