@@ -10,9 +10,11 @@
 
 #include "actors/actor.h"
 #include "actors/actor_npc_ragdoll.h"
+#include "actors/register.h"
 #include "engine/assets/template.h"
 #include "engine/core/scene_object.h"
 #include "levelflow/level_controller.h"
+#include "levelflow/level_message.h"
 
 namespace {
 
@@ -89,8 +91,10 @@ void CheckLevel(const engine::SceneObject& root, std::vector<engine::RuleFinding
                                 std::to_string(kMaxLevelCrowdMembers)});
 }
 
-// A template of more objects than a level may hold is not even built by the checker.
-const bool g_rules = engine::TemplateLibrary::AddRule("level", CheckLevel) &&
-                     engine::TemplateLibrary::SetCheckLimit(kMaxLevelObjects);
-
 }  // namespace
+
+void AddLevelRules() {
+  engine::TemplateLibrary::AddRule("level", CheckLevel);
+  // A template of more objects than a level may hold is not even built by the checker.
+  engine::TemplateLibrary::SetCheckLimit(kMaxLevelObjects);
+}

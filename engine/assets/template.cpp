@@ -543,9 +543,8 @@ size_t& CheckLimit() {
 }
 }  // namespace
 
-bool TemplateLibrary::SetCheckLimit(size_t max_objects) {
+void TemplateLibrary::SetCheckLimit(size_t max_objects) {
   CheckLimit() = max_objects;
-  return true;
 }
 
 std::vector<TemplateProblem> TemplateLibrary::Check(const Template& t) {

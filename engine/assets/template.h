@@ -61,6 +61,7 @@ struct TemplateCensus {
 
 class TemplateLibrary : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Templates; }
   explicit TemplateLibrary(Engine& engine);
   // The library of an engine (made on first use).
   static TemplateLibrary& Of(Engine& engine);
@@ -91,7 +92,7 @@ class TemplateLibrary : public System {
   static bool AddRule(const std::string& name, TemplateRule rule);
   // Check builds no template of more objects than this (counted from the files first): it
   // reports it instead ("more than N objects"), so an absurd file costs no memory. 0: no limit.
-  static bool SetCheckLimit(size_t max_objects);
+  static void SetCheckLimit(size_t max_objects);
 
   // Counts the objects an instance of t would have, and those given `component` by their node
   // ("Type" or "Type#2"), without making anything; cheap next to a build, so a caller can refuse

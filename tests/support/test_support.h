@@ -7,7 +7,9 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/platform/log.h"
+#include "tests/support/test_support.h"
 
 namespace testing_support {
 
@@ -46,3 +48,13 @@ class EngineTest : public ::testing::Test {
 };
 
 }  // namespace testing_support
+
+// A component type of a test, registered when the test program starts (the game's own types are
+// registered by their modules' Register...Components(), see ts_registration).
+#define TS_REGISTER_TEST_COMPONENT(T)                              \
+  TS_DECLARE_COMPONENT_REGISTRATION(T);                            \
+  [[maybe_unused]] static const bool ts_test_registered_##T = [] { \
+    TsRegisterComponent_##T();                                     \
+    return true;                                                   \
+  }();                                                             \
+  TS_REGISTER_COMPONENT(T)

@@ -15,16 +15,18 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/controller.h"
+#include "engine/app/app.h"
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"
 #include "engine/core/json_read.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/platform/files.h"
 #include "engine/platform/input.h"
 #include "engine/platform/log.h"
+#include "game/game.h"
+#include "game/register.h"
 #include "kit/persistence.h"
-#include "levelflow/game.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
@@ -81,8 +83,18 @@ class HostileInput : public ::testing::Test {
     std::ofstream(dir / rel, std::ios::binary | std::ios::trunc) << text;
   }
   ojson Level1() { return ojson::parse(Slurp(dir / "assets/levels/LEVEL1.json")); }
+  // Every component type and rule of the game, and its start-up hooks: once per process.
+  static void RegisterGame() {
+    static const bool set_up = [] {
+      game::RegisterAll();
+      game::Setup(engine::Hooks());
+      return true;
+    }();
+    (void)set_up;
+  }
   // An engine on the copied assets, no scene.
   void Bare() {
+    RegisterGame();
     engine::EngineConfig cfg;
     cfg.assets_dir = (dir / "assets").string();
     cfg.headless = true;
@@ -90,11 +102,7 @@ class HostileInput : public ::testing::Test {
   }
   // The game as the executable starts it.
   void Start() {
-    static const bool set_up = [] {
-      game::Setup(engine::Hooks());
-      return true;
-    }();
-    (void)set_up;
+    RegisterGame();
     engine::EngineConfig cfg;
     cfg.assets_dir = (dir / "assets").string();
     eng = std::make_unique<engine::Engine>(cfg);

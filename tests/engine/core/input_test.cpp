@@ -1,7 +1,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/platform/input.h"
 #include "engine/platform/random.h"
 #include "tests/support/test_support.h"
