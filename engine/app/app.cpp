@@ -15,6 +15,7 @@
 #include "engine/core/guarded.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
+#include "engine/platform/replay.h"
 
 namespace engine {
 
@@ -25,9 +26,9 @@ AppHooks& Hooks() {
 
 std::string UsageText() {
   return "usage: " + Hooks().program +
-         " [--headless] [--frames N] [--dt S] [--screen WxH] [--input FILE]\n"
-         "       [--assets DIR] [--scene FILE] [--data-dir DIR] [--log FILE] [--seed N]\n"
-         "       [--screenshot FRAME:FILE.png]...\n";
+         " [--headless] [--frames N] [--dt S|real] [--screen WxH] [--input FILE]\n"
+         "       [--record FILE] [--assets DIR] [--scene FILE] [--data-dir DIR] [--log FILE]\n"
+         "       [--seed N] [--screenshot FRAME:FILE.png]...\n";
 }
 
 namespace {
@@ -113,9 +114,14 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
       o.frames = Number<long>(a, value());
       if (o.frames < 0) throw UsageError("--frames must be 0 or more");
     } else if (a == "--dt") {
-      o.dt = Number<double>(a, value());
-      o.dt_given = true;
-      if (!(o.dt > 0.0 && o.dt <= 1.0)) throw UsageError("--dt must be in (0, 1] seconds");
+      const std::string v = value();
+      if (v == "real") {
+        o.dt_real = true;
+      } else {
+        o.dt = Number<double>(a, v);
+        o.dt_given = true;
+        if (!(o.dt > 0.0 && o.dt <= 1.0)) throw UsageError("--dt must be in (0, 1] seconds");
+      }
     } else if (a == "--screen") {
       const std::string v = value();
       const size_t x = v.find('x');
@@ -128,6 +134,8 @@ AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
       o.screen_given = true;
     } else if (a == "--input") {
       o.input_file = value();
+    } else if (a == "--record") {
+      o.record_file = value();
     } else if (a == "--assets") {
       o.assets_dir = value();
     } else if (a == "--scene") {
@@ -158,6 +166,7 @@ struct AppRun::State {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<AppWindow> window;
   std::unique_ptr<ScriptPlayer> player;
+  SessionRecorder recorder;
   InputFrame frame;
   std::chrono::steady_clock::time_point last;
   bool finished = false;
@@ -236,8 +245,28 @@ bool AppRun::Start(int argc, const char* const* argv) {
   if (!s_->window && opt.frames < 0) Log::Info("running headless until interrupted (Ctrl-C ends)");
 
   s_->player = std::make_unique<ScriptPlayer>(std::move(script));
+  StartRecording();
   s_->last = std::chrono::steady_clock::now();
   return true;
+}
+
+void AppRun::StartRecording() {
+  State& s = *s_;
+  const Input& input = s.engine->GetInput();
+  std::string path = s.opt.record_file, error;
+  if (path.empty()) {
+    // Every session leaves its replay in the data folder (the newest few are kept), so a fault
+    // met while playing can be handed over; where the folder cannot be used nothing is written.
+    try {
+      path = NewSessionReplay(Files::DataDir(), kKeptSessions);
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  if (s.recorder.Open(path, input.ScreenWidth(), input.ScreenHeight(), error))
+    Log::Info("this session's replay (play it again with --input): " + path);
+  else if (!s.opt.record_file.empty())
+    Log::Error("--record " + error);
 }
 
 bool AppRun::Step() {
@@ -245,17 +274,26 @@ bool AppRun::Step() {
   if (s.finished || (s.opt.frames >= 0 && frame_ >= s.opt.frames) || g_stop) return false;
   s.frame.Clear();
   double dt = s.opt.dt;
+  const bool scripted = !s.opt.input_file.empty();
   try {
     if (s.window) {
       bool quit = false;
       s.window->Pump(s.frame, quit);
       if (quit) return false;
+      // While a script plays, it alone is the input: a hand on the mouse changes nothing.
+      if (scripted) s.frame.Clear();
       const auto now = std::chrono::steady_clock::now();
-      // Real time, unless a fixed step was asked for (screenshots at known game times).
-      if (!s.opt.dt_given) dt = std::chrono::duration<double>(now - s.last).count();
+      // Real time for live play; the fixed step when a script plays or --dt names one, so a
+      // script gives in a window exactly the run it gives headless.
+      if (s.opt.dt_real || (!s.opt.dt_given && !scripted))
+        dt = std::chrono::duration<double>(now - s.last).count();
       if (s.window->Paused()) dt = 0.0;
       s.last = now;
     }
+    // A recorded session brings its own frame times.
+    if (!(s.opt.dt_real && s.window)) dt = s.player->FrameTime(frame_, dt);
+    const Input& input = s.engine->GetInput();
+    s.player->SetScreen(input.ScreenWidth(), input.ScreenHeight());
     s.player->Fill(frame_, s.frame);
   } catch (const std::exception& e) {
     std::cerr << Hooks().program << ": " << s.opt.input_file << ": " << e.what() << "\n";
@@ -263,6 +301,7 @@ bool AppRun::Step() {
     s.finished = true;
     return false;
   }
+  s.recorder.Frame(frame_, s.frame, dt);
   s.engine->RunFrame(dt, s.frame);
   if (!s.window && s.opt.frames < 0 && !Hooks().run_loop) {
     // An endless run without a window keeps to real time instead of spinning a core (a loop
@@ -292,6 +331,14 @@ nlohmann::json AppRun::Summary() {
   for (auto& s : Hooks().summary) Guarded([&] { s(engine, summary); });
   summary["warnings"] = Log::Warnings();
   summary["errors"] = Log::Errors();
+  nlohmann::json replay;
+  if (!s_->opt.input_file.empty() && s_->player) {
+    // The script it played, and whether the run played all of it.
+    replay["played"] = s_->opt.input_file;
+    replay["ran_to_end"] = frame_ >= s_->player->Script().Length();
+  }
+  if (!s_->recorder.Path().empty()) replay["recorded"] = s_->recorder.Path();
+  if (!replay.is_null()) summary["replay"] = replay;
   return summary;
 }
 
@@ -302,6 +349,7 @@ int AppRun::Finish() {
       if (s.frame >= frame_)
         Log::Error("screenshot " + s.path + ": not written, the run ended after " +
                    std::to_string(frame_) + " frames, before frame " + std::to_string(s.frame));
+  s_->recorder.Close(frame_);
   const nlohmann::json summary = Summary();
   s_->window.reset();
   std::cout << summary.dump() << std::endl;

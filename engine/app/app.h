@@ -23,10 +23,13 @@ struct AppOptions {
   long frames = -1;  // -1: until quit
   double dt = 1.0 / 60.0;
   bool dt_given = false;  // --dt given: a window runs on that fixed step too, not real time
+  // --dt real: a window keeps to real time even while a script plays (a live session rehearsed)
+  bool dt_real = false;
   int screen_width = 1080;
   int screen_height = 1920;
   bool screen_given = false;
   std::string input_file;
+  std::string record_file;  // --record: the session's replay goes there (else to the data folder)
   std::string assets_dir;
   std::string scene_file;
   std::string data_dir;
@@ -106,6 +109,7 @@ class AppRun {
   long Frame() const { return frame_; }
 
  private:
+  void StartRecording();
   struct State;
   std::unique_ptr<State> s_;
   long frame_ = 0;

@@ -13,6 +13,24 @@
 
 namespace testing_support {
 
+// The temporary folder that stands in for this test process's HOME (and XDG_DATA_HOME under it,
+// as <home>/data): whatever a test or a game it starts saves by default lands there.
+std::string ScratchHomeDir();
+
+// A shell command run to its end, or killed with its whole process group after timeout_seconds
+// (a hanging game fails the test that started it instead of holding the suite).
+struct ShellResult {
+  int code = -1;  // the exit code; -1 when it did not exit normally
+  bool timed_out = false;
+};
+// The default allows for the sanitizer build, where a whole level takes several times longer.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kShellTimeout = 900;
+#else
+inline constexpr int kShellTimeout = 240;
+#endif
+ShellResult Shell(const std::string& command, int timeout_seconds = kShellTimeout);
+
 // A scratch file's path of this process's own: the test runner starts many processes of one test
 // program at once, and a shared name would let one truncate a file another is reading.
 inline std::string TempPath(const std::string& name) {
