@@ -49,4 +49,5 @@ void RegisterActorsComponents() {
   TsRegisterComponent_SettingsApply();
   TsRegisterComponent_StartGirl();
   AddCrowdRules();
+  AddLevelRules();
 }

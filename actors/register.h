@@ -6,3 +6,5 @@ void RegisterActorsComponents();
 
 // The crowd checks that every template load runs (part of the registration).
 void AddCrowdRules();
+// The checks of a level as a whole: its runner, its finish line, its limits.
+void AddLevelRules();

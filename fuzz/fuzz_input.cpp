@@ -1,6 +1,7 @@
 // The --input script parser: any text parses or is refused naming the line; a parsed script
 // plays through without trouble.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/platform/input.h"
 #include "fuzz/fuzz_support.h"
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Rejected(e);
     return 0;
   }
+  for (const engine::ScriptEvent& e : script.events)
+    if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y))
+      fuzz::Finding("a script position that is not a finite number");
   if (!std::is_sorted(script.events.begin(), script.events.end(),
                       [](const auto& a, const auto& b) { return a.frame < b.frame; }))
     fuzz::Finding("script events out of frame order");

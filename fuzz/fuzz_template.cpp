@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const engine::Template* t = lib.Find("LEVELFUZZ")) {
     for (const engine::TemplateProblem& p : lib.Check(*t))
       if (p.what.empty()) fuzz::Finding("a template problem without a text: " + p.Text());
+    // The count a placement refuses absurd levels by ends, and keeps to its bound.
+    constexpr size_t kLimit = 20000;
+    const engine::TemplateCensus census = lib.Count(*t, "Actor_Npc_Ragdoll", kLimit);
+    if (census.objects > kLimit + 1 || census.with_component > kLimit + 1)
+      fuzz::Finding("a template count beyond its bound");
   } else if (lib.LastProblems().empty()) {
     fuzz::Finding("a broken template was refused without saying why");
   }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -169,7 +170,7 @@ class Reader {
   explicit Reader(const std::string& source) : source_(source) {}
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-    throw std::runtime_error(source_ + ": " + where + ": " + what);
+    engine::ThrowJsonError(source_, where, what);
   }
   void Int(const nlohmann::json& j, const std::string& where, int32_t& out) const {
     if (j.is_null()) Fail(where, "Can't assign null to an instance of type int");
@@ -344,6 +345,12 @@ const std::string& DataProcessor::Path() {
 DataModel& DataProcessor::Data() {
   if (_Data) return *_Data;
   const std::string& path = Path();
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxRecordBytes)
+    throw std::runtime_error(path + ": " + std::to_string(size) +
+                             " bytes, too large for a save file (at most " +
+                             std::to_string(kMaxRecordBytes) + "): the file is kept as it is");
   const std::string text = QoFile::FileManager::LoadFileToString(path);
   _Data = DataModel::FromJson(text, path);
   return *_Data;
@@ -426,7 +433,8 @@ LocalTime TimeRecoder::Parse(const std::string& text) {
   const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)},
                            day{static_cast<unsigned>(d)}};
   ok = ok && static_cast<size_t>(used) == text.size() && ymd.ok() && h < 24 && mi < 60 && s < 60;
-  if (!ok) throw std::runtime_error("LastTime \"" + text + "\" is not a date and time");
+  if (!ok)
+    throw std::runtime_error("LastTime " + engine::TextExcerpt(text) + " is not a date and time");
   return local_days{ymd} + hours{h} + minutes{mi} + seconds{s};
 }
 
@@ -444,7 +452,13 @@ void TimeRecoder::FirstFrame() {
   Qo_DataCenter::DataModel& data = *loaded;
   // A null LastTime is read like an empty one: no earlier launch to compare with.
   const bool first_launch = !data.LastTime || data.LastTime->empty();
-  if (!first_launch) lastTime = Parse(*data.LastTime);
+  if (!first_launch) {
+    try {
+      lastTime = Parse(*data.LastTime);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(DataProcessor::Path() + ": " + e.what());
+    }
+  }
   time = Format(nowTime);
   if (first_launch) {
     engine::Log::Info("First launch: no earlier play time recorded");

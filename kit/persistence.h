@@ -137,6 +137,10 @@ class DataProcessor {
   static inline NoneEvent E_Save;
 };
 
+// The record is a few hundred bytes; a file beyond this is not read (it is kept as it is, and
+// nothing is saved over it this launch), as with the settings.
+inline constexpr size_t kMaxRecordBytes = 64 * 1024;
+
 constexpr const char* kEmptyRecordMessage = "请检查Json文件的数据格式! 至少为一个空对象: ----{}";
 
 }  // namespace Qo_DataCenter

@@ -1,5 +1,7 @@
 #include "kit/qo_input.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 
@@ -10,10 +12,19 @@ glm::vec2 Pointer() {
   engine::Engine* e = engine::Engine::CurrentOrNull();
   return e ? e->GetInput().PointerPosition() : glm::vec2(0.0f);
 }
+
+// A position no screen has (not a number, infinite, or far beyond any display, where the
+// differences of two samples overflow): the sample is ignored, so every delta stays finite
+// and bounded for whoever steers by it.
+bool OnSomeScreen(glm::vec2 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= QoInput::kMaxPointer &&
+         std::fabs(p.y) <= QoInput::kMaxPointer;
+}
 }  // namespace
 
 void QoInput::C_InputData::MouseDown() {
-  const glm::vec2 p = Pointer();
+  glm::vec2 p = Pointer();
+  if (!OnSomeScreen(p)) p = glm::vec2(0.0f);
   MouseDownPos = p;
   DeltaPos = glm::vec2(0.0f);
   MousePos = p;
@@ -21,13 +32,18 @@ void QoInput::C_InputData::MouseDown() {
 
 void QoInput::C_InputData::Refresh() {
   const glm::vec2 p = Pointer();
+  if (!OnSomeScreen(p)) {
+    DeltaPos = glm::vec2(0.0f);
+    return;
+  }
   DeltaPos = p - MousePos;
   totalDeltaPos = MousePos - MouseDownPos;  // from the previous sample, before MousePos moves
   MousePos = p;
 }
 
 void QoInput::C_InputData::MouseUp() {
-  const glm::vec2 p = Pointer();
+  glm::vec2 p = Pointer();
+  if (!OnSomeScreen(p)) p = MousePos;
   MousePos = p;
   totalDeltaPos = p - MouseDownPos;
 }

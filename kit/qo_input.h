@@ -31,6 +31,10 @@ class QoInput : public engine::Component {
 
   using InputEvent = engine::Event<C_InputData&>;
 
+  // Pointer positions beyond this many pixels from the origin (or not finite) are no sample:
+  // the record keeps its last one and the delta of that frame is zero.
+  static constexpr float kMaxPointer = 100000.0f;
+
   static inline InputEvent E_OnMouseDown;
   static inline InputEvent E_OnMouseUp;
   static inline InputEvent E_OnMouse;

@@ -21,7 +21,6 @@ bool Settings::*Member(std::string_view key) {
 
 // What a value is, for an error: "the string \"yes\"", "the number 1", "an array".
 std::string Describe(const nlohmann::ordered_json& j) {
-  std::string text;
   switch (j.type()) {
     case nlohmann::ordered_json::value_t::null:
       return "null";
@@ -30,15 +29,11 @@ std::string Describe(const nlohmann::ordered_json& j) {
     case nlohmann::ordered_json::value_t::array:
       return "an array";
     case nlohmann::ordered_json::value_t::string:
-      text = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-      if (text.size() > 40) text = text.substr(0, 36) + "...\"";
-      return "the string " + text;
+      return "the string " + engine::JsonExcerpt(j);
     case nlohmann::ordered_json::value_t::boolean:
       return j.get<bool>() ? "true" : "false";
     default:
-      text = j.dump();
-      if (text.size() > 40) text = text.substr(0, 37) + "...";
-      return "the number " + text;
+      return "the number " + engine::JsonExcerpt(j);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "levelflow/level_controller.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"
@@ -9,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/log.h"
 #include "kit/persistence.h"
+#include "levelflow/game_manager.h"
 
 namespace {
 constexpr const char* kNoLevel = "空关卡引用";
@@ -19,6 +22,63 @@ constexpr const char* kManyLevels =
 
 const engine::Template* LevelController::LevelTemplate(int number) const {
   return engine::TemplateLibrary::Of(GetScene().GetEngine()).Find("LEVEL" + std::to_string(number));
+}
+
+namespace {
+// How many objects of the tree carry the tag (inactive ones too).
+size_t CountTagged(engine::SceneObject& root, const char* tag) {
+  size_t n = 0;
+  std::vector<engine::SceneObject*> todo{&root};
+  while (!todo.empty()) {
+    engine::SceneObject* o = todo.back();
+    todo.pop_back();
+    if (o->CompareTag(tag)) ++n;
+    for (size_t i = 0; i < o->ChildCount(); ++i) todo.push_back(o->Child(i));
+  }
+  return n;
+}
+}  // namespace
+
+engine::SceneObject* LevelController::Place(const engine::Template& level,
+                                            engine::SceneObject& root) {
+  auto& lib = engine::TemplateLibrary::Of(GetScene().GetEngine());
+  // Counted from the file first: a level of a hundred thousand members would take gigabytes.
+  const engine::TemplateCensus census = lib.Count(level, "Actor_Npc_Ragdoll", kMaxLevelObjects);
+  auto refuse = [&](const std::string& why) {
+    engine::Log::Error(level.File() + ": " + why + ": the level is not placed");
+    return nullptr;
+  };
+  if (census.objects > kMaxLevelObjects)
+    return refuse("more than " + std::to_string(kMaxLevelObjects) +
+                  " objects, beyond what a level may hold");
+  if (census.with_component > kMaxLevelCrowdMembers)
+    return refuse(std::to_string(census.with_component) + " crowd members, more than the " +
+                  std::to_string(kMaxLevelCrowdMembers) + " a level may hold");
+  engine::SceneObject* placed = lib.Instantiate(level, &root, true);
+  if (!placed) return nullptr;
+  // Without its runner nothing would end the run; without a finish line it would run for ever.
+  const size_t runners = CountTagged(*placed, kRunnerTag);
+  const size_t finishes = CountTagged(*placed, kFinishTag);
+  if (runners == 1 && finishes == 1) return placed;
+  GetScene().Destroy(*placed);
+  auto what = [](size_t n, const char* thing, const char* tag) {
+    return (n == 0 ? std::string("no ") : std::to_string(n) + " ") + thing + " (tagged \"" + tag +
+           "\")";
+  };
+  return refuse(runners != 1
+                    ? what(runners, runners > 1 ? "runners" : "runner", kRunnerTag) +
+                          ", a level has one"
+                    : what(finishes, finishes > 1 ? "finish lines" : "finish line", kFinishTag) +
+                          ", a level has one");
+}
+
+engine::SceneObject* LevelController::PlaceOrFirst(const engine::Template& level,
+                                                   engine::SceneObject& root) {
+  if (engine::SceneObject* placed = Place(level, root)) return placed;
+  const engine::Template* first = LevelTemplate(1);
+  if (!first || first == &level) return nullptr;
+  CurrentLevelNum = 1;
+  return Place(*first, root);
 }
 
 void LevelController::Created() {
@@ -77,8 +137,8 @@ void LevelController::FirstIntoLevel() {
     RestoreLevelFromRecord();
     const engine::Template* t = LevelTemplate(CurrentLevelNum);
     if (!t) throw std::runtime_error(kNoLevel);
-    currentLevel = engine::Ref<engine::SceneObject>(
-        engine::TemplateLibrary::Of(GetScene().GetEngine()).Instantiate(*t, root, true));
+    currentLevel = engine::Ref<engine::SceneObject>(PlaceOrFirst(*t, *root));
+    if (!currentLevel) return NothingPlaced();
   }
   E_LevelRefresh.event_.Raise();
 }
@@ -114,9 +174,18 @@ engine::Routine LevelController::DelayInit(const engine::Template* level) {
     engine::Log::Error("LevelController: the level root CurrentLevelInScene is gone");
     co_return;
   }
-  currentLevel = engine::Ref<engine::SceneObject>(
-      engine::TemplateLibrary::Of(GetScene().GetEngine()).Instantiate(*level, root, true));
+  currentLevel = engine::Ref<engine::SceneObject>(PlaceOrFirst(*level, *root));
+  if (!currentLevel) {
+    NothingPlaced();
+    co_return;
+  }
   LevelInit();
+}
+
+void LevelController::NothingPlaced() {
+  // Refused, and said why: no run is under way (none can start without a level).
+  GameManager::GameState = GameState::BeforeStart;
+  GetScene().GetEngine().GetClock().SetTimeScale(1.0f);
 }
 
 void LevelController::LevelInit() {

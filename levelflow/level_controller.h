@@ -16,6 +16,14 @@ namespace engine {
 class Template;
 }
 
+// What a level may hold (docs/levels.md): the game refuses to place one beyond, naming it, and
+// the checker reports it. The largest shipped level has about 1,100 objects and 130 members.
+inline constexpr size_t kMaxLevelObjects = 20000;
+inline constexpr size_t kMaxLevelCrowdMembers = 2000;
+// The tags the game finds the runner and the finish line by: a level holds one of each.
+inline constexpr const char* kRunnerTag = "Player";
+inline constexpr const char* kFinishTag = "FinishLine";
+
 class LevelController : public MonoSingleton<LevelController> {
  public:
   int32_t CurrentLevelNum = 1;  // 0 while a test level standing in the scene is played
@@ -44,10 +52,16 @@ class LevelController : public MonoSingleton<LevelController> {
   bool nextLevel(int _Level);
   engine::Routine DelayInit(const engine::Template* level);
   void LevelInit();
+  void NothingPlaced();
   void WriteLevelToRecord();
   // At launch: the level number in the player's record becomes the current level.
   void RestoreLevelFromRecord();
   const engine::Template* LevelTemplate(int number) const;
+  // Places the level under the level root, or refuses it with an error naming it (beyond the
+  // limits, or without its one runner and one finish line): null then, nothing placed.
+  engine::SceneObject* Place(const engine::Template& level, engine::SceneObject& root);
+  // Place, falling back to level 1 (as for a missing level) when the level is refused.
+  engine::SceneObject* PlaceOrFirst(const engine::Template& level, engine::SceneObject& root);
 
   engine::Ref<engine::SceneObject> currentLevel;
 };

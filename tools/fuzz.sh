@@ -72,8 +72,15 @@ fuzz_one() {
   if ! "$dir/bin/fuzz_$t" -runs=0 -artifact_prefix="$findings/" "$work" >"$log" 2>&1; then
     echo "fail fuzz_$t: a kept input fails (see $log)" >"$result"; return
   fi
+  # Levels and the settings are read whole up to a megabyte (the settings' cap is 64 KiB, a
+  # level of its size nests tens of thousands deep); the script reader gets its words and the
+  # numbers at a float's edges.
+  local max_len=16384 dict=()
+  case "$t" in template | settings) max_len=1048576 ;; esac
+  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   if "$dir/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" "$work" >"$log" 2>&1; then
+      -max_len="$max_len" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$findings/" \
+      "$work" >"$log" 2>&1; then
     local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     echo "ok fuzz_$t: $runs inputs in ${seconds} s, no finding" >"$result"

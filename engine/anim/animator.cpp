@@ -56,6 +56,11 @@ bool Animator::EnsureController() {
   try {
     AnimationSystem& sys = Owner().GetScene().GetEngine().GetSystem<AnimationSystem>();
     SetController(sys.Library().GetController(ControllerName));
+  } catch (const anim::ControllerError& e) {
+    // Said once, by the first animator that asked; every one of them stays in its rest pose.
+    load_failed_ = true;
+    if (e.first) Log::Error("Animator on \"" + Owner().Path() + "\": " + e.what());
+    return false;
   } catch (const std::exception& e) {
     load_failed_ = true;
     Log::Error("Animator on \"" + Owner().Path() + "\": " + e.what());

@@ -54,28 +54,26 @@ bool IsFloat(const nlohmann::json& j) {
   return j.is_number() && FitsFloat(j);
 }
 
-[[noreturn]] void Fail(const std::string& source, const std::string& where,
-                       const std::string& what) {
-  throw std::runtime_error(source + ": " + where + ": " + what);
-}
-
 glm::vec3 ReadVec3(const nlohmann::json& j, const std::string& source, const std::string& where) {
   if (!j.is_array() || j.size() != 3 || !IsFloat(j[0]) || !IsFloat(j[1]) || !IsFloat(j[2]))
-    Fail(source, where, "expected [x, y, z] of numbers that fit a float");
+    ThrowJsonError(source, where, "expected [x, y, z] of numbers that fit a float");
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
 template <typename V, typename Conv>
 void ReadKeys(const nlohmann::json& j, const Clip& clip, const std::string& source,
               const std::string& where, KeyTrack<V>& out, Conv conv) {
-  if (!j.is_array() || j.empty()) Fail(source, where, "expected a list of [time, [x, y, z]] keys");
+  if (!j.is_array() || j.empty())
+    ThrowJsonError(source, where, "expected a list of [time, [x, y, z]] keys");
   for (const auto& key : j) {
     if (!key.is_array() || key.size() != 2 || !IsFloat(key[0]))
-      Fail(source, where, "a key must be [time, [x, y, z]]");
+      ThrowJsonError(source, where, "a key must be [time, [x, y, z]]");
     const float t = key[0].get<float>();
     if (t < 0.0f || t > clip.length + 1e-4f)
-      Fail(source, where, "key time " + std::to_string(t) + " lies outside the clip's length");
-    if (!out.times.empty() && t <= out.times.back()) Fail(source, where, "key times must ascend");
+      ThrowJsonError(source, where,
+                     "key time " + std::to_string(t) + " lies outside the clip's length");
+    if (!out.times.empty() && t <= out.times.back())
+      ThrowJsonError(source, where, "key times must ascend");
     out.times.push_back(t);
     out.values.push_back(conv(ReadVec3(key[1], source, where)));
   }
@@ -114,34 +112,37 @@ const BoneTrack* Clip::FindTrack(const std::string& bone) const {
 
 void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& out) {
   if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object())
-    Fail(source, "document", "expected an object with a \"clips\" object");
+    ThrowJsonError(source, "document", "expected an object with a \"clips\" object");
   for (const auto& [name, j] : doc["clips"].items()) {
     const std::string where = "clip \"" + name + "\"";
-    if (!j.is_object()) Fail(source, where, "expected an object");
+    if (!j.is_object()) ThrowJsonError(source, where, "expected an object");
     auto clip = std::make_shared<Clip>();
     clip->name = name;
     if (!j.contains("length") || !IsFloat(j["length"]) || j["length"].get<float>() <= 0.0f)
-      Fail(source, where, "\"length\" must be a number above 0 that fits a float");
+      ThrowJsonError(source, where, "\"length\" must be a number above 0 that fits a float");
     clip->length = j["length"].get<float>();
     if (j.contains("loop")) {
-      if (!j["loop"].is_boolean()) Fail(source, where, "\"loop\" must be true or false");
+      if (!j["loop"].is_boolean()) ThrowJsonError(source, where, "\"loop\" must be true or false");
       clip->loop = j["loop"].get<bool>();
     }
     if (j.contains("smooth")) {
-      if (!j["smooth"].is_boolean()) Fail(source, where, "\"smooth\" must be true or false");
+      if (!j["smooth"].is_boolean())
+        ThrowJsonError(source, where, "\"smooth\" must be true or false");
       clip->smooth = j["smooth"].get<bool>();
     }
     if (j.contains("root_velocity"))
       clip->root_velocity = ReadVec3(j["root_velocity"], source, where + " root_velocity");
     if (j.contains("bones")) {
-      if (!j["bones"].is_object()) Fail(source, where, "\"bones\" must be an object");
+      if (!j["bones"].is_object()) ThrowJsonError(source, where, "\"bones\" must be an object");
       for (const auto& [bone, bj] : j["bones"].items()) {
         const std::string bw = where + ", bone \"" + bone + "\"";
-        if (!bj.is_object()) Fail(source, bw, "expected an object with \"rot\" and/or \"pos\"");
+        if (!bj.is_object())
+          ThrowJsonError(source, bw, "expected an object with \"rot\" and/or \"pos\"");
         BoneTrack track;
         track.bone = bone;
         for (const auto& [key, _] : bj.items())
-          if (key != "rot" && key != "pos") Fail(source, bw, "unknown key \"" + key + "\"");
+          if (key != "rot" && key != "pos")
+            ThrowJsonError(source, bw, "unknown key \"" + key + "\"");
         if (bj.contains("rot"))
           ReadKeys(bj["rot"], *clip, source, bw + " rot", track.rotation,
                    [](const glm::vec3& e) { return EulerToQuat(e); });
@@ -152,14 +153,16 @@ void ParseClips(const nlohmann::json& doc, const std::string& source, ClipSet& o
       }
     }
     if (j.contains("events")) {
-      if (!j["events"].is_array()) Fail(source, where, "\"events\" must be a list");
+      if (!j["events"].is_array()) ThrowJsonError(source, where, "\"events\" must be a list");
       for (const auto& e : j["events"]) {
         if (!e.is_object() || !e.contains("time") || !IsFloat(e["time"]) || !e.contains("name") ||
             !e["name"].is_string() || e["name"].get<std::string>().empty())
-          Fail(source, where, "an event must be {\"time\": seconds, \"name\": \"Handler\"}");
+          ThrowJsonError(source, where,
+                         "an event must be {\"time\": seconds, \"name\": \"Handler\"}");
         const float t = e["time"].get<float>();
         if (t < 0.0f || t > clip->length)
-          Fail(source, where, "event time " + std::to_string(t) + " lies outside the clip");
+          ThrowJsonError(source, where,
+                         "event time " + std::to_string(t) + " lies outside the clip");
         clip->events.push_back({t, e["name"].get<std::string>()});
       }
       std::stable_sort(clip->events.begin(), clip->events.end(),

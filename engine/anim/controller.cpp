@@ -14,10 +14,6 @@ bool IsFloat(const nlohmann::json& j) {
   return j.is_number() && FitsFloat(j);
 }
 
-[[noreturn]] void Fail(const std::string& source, const std::string& what) {
-  throw std::runtime_error(source + ": " + what);
-}
-
 }  // namespace
 
 int Controller::FindParameter(std::string_view n) const {
@@ -35,12 +31,13 @@ int Controller::FindState(std::string_view n) const {
 std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
                                                   const std::string& source, const ClipSet& clips,
                                                   std::string name) {
-  if (!doc.is_object()) Fail(source, "expected an object");
+  if (!doc.is_object()) ThrowJsonError(source, {}, "expected an object");
   auto c = std::make_shared<Controller>();
   c->name = std::move(name);
 
   if (doc.contains("parameters")) {
-    if (!doc["parameters"].is_object()) Fail(source, "\"parameters\" must be an object");
+    if (!doc["parameters"].is_object())
+      ThrowJsonError(source, {}, "\"parameters\" must be an object");
     for (const auto& [pname, kind] : doc["parameters"].items()) {
       Parameter p;
       p.name = pname;
@@ -49,27 +46,29 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
       } else if (kind == "trigger") {
         p.kind = ParamKind::Trigger;
       } else {
-        Fail(source, "parameter \"" + pname + "\" must be \"bool\" or \"trigger\"");
+        ThrowJsonError(source, {}, "parameter \"" + pname + "\" must be \"bool\" or \"trigger\"");
       }
       c->parameters.push_back(std::move(p));
     }
   }
 
   if (!doc.contains("states") || !doc["states"].is_object() || doc["states"].empty())
-    Fail(source, "\"states\" must be an object with at least one state");
+    ThrowJsonError(source, {}, "\"states\" must be an object with at least one state");
   for (const auto& [sname, sj] : doc["states"].items()) {
     const std::string where = "state \"" + sname + "\"";
     if (!sj.is_object() || !sj.contains("clip") || !sj["clip"].is_string())
-      Fail(source, where + " needs a \"clip\" name");
+      ThrowJsonError(source, {}, where + " needs a \"clip\" name");
     State s;
     s.name = sname;
     const std::string clip = sj["clip"].get<std::string>();
     auto it = clips.find(clip);
-    if (it == clips.end()) Fail(source, where + " plays the unknown clip \"" + clip + "\"");
+    if (it == clips.end())
+      ThrowJsonError(source, {}, where + " plays the unknown clip \"" + clip + "\"");
     s.clip = it->second;
     if (sj.contains("speed")) {
       if (!IsFloat(sj["speed"]) || sj["speed"].get<float>() < 0.0f)
-        Fail(source, where + ": \"speed\" must be a number of at least 0 that fits a float");
+        ThrowJsonError(source, {},
+                       where + ": \"speed\" must be a number of at least 0 that fits a float");
       s.speed = sj["speed"].get<float>();
     }
     for (const BoneTrack& t : s.clip->tracks) {
@@ -84,56 +83,66 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
   }
 
   if (doc.contains("default")) {
-    if (!doc["default"].is_string()) Fail(source, "\"default\" must be a state name");
+    if (!doc["default"].is_string()) ThrowJsonError(source, {}, "\"default\" must be a state name");
     c->default_state = c->FindState(doc["default"].get<std::string>());
     if (c->default_state < 0)
-      Fail(source, "the default state \"" + doc["default"].get<std::string>() + "\" is unknown");
+      ThrowJsonError(source, {},
+                     "the default state \"" + doc["default"].get<std::string>() + "\" is unknown");
   }
 
   std::vector<Transition> any, own;
   if (doc.contains("transitions")) {
-    if (!doc["transitions"].is_array()) Fail(source, "\"transitions\" must be a list");
+    if (!doc["transitions"].is_array())
+      ThrowJsonError(source, {}, "\"transitions\" must be a list");
     int index = 0;
     for (const auto& tj : doc["transitions"]) {
       const std::string where = "transition " + std::to_string(index++);
       if (!tj.is_object() || !tj.contains("from") || !tj["from"].is_string() ||
           !tj.contains("to") || !tj["to"].is_string())
-        Fail(source, where + " needs \"from\" and \"to\" state names");
+        ThrowJsonError(source, {}, where + " needs \"from\" and \"to\" state names");
       Transition t;
       const std::string from = tj["from"].get<std::string>(), to = tj["to"].get<std::string>();
       t.from = from == "Any" ? Transition::kAny : c->FindState(from);
       if (from != "Any" && t.from < 0)
-        Fail(source, where + " comes from the unknown state \"" + from + "\"");
+        ThrowJsonError(source, {}, where + " comes from the unknown state \"" + from + "\"");
       t.to = c->FindState(to);
-      if (t.to < 0) Fail(source, where + " leads to the unknown state \"" + to + "\"");
+      if (t.to < 0)
+        ThrowJsonError(source, {}, where + " leads to the unknown state \"" + to + "\"");
       if (tj.contains("when")) {
-        if (!tj["when"].is_object()) Fail(source, where + ": \"when\" must be an object");
+        if (!tj["when"].is_object())
+          ThrowJsonError(source, {}, where + ": \"when\" must be an object");
         for (const auto& [pname, v] : tj["when"].items()) {
           const int p = c->FindParameter(pname);
-          if (p < 0) Fail(source, where + " tests the unknown parameter \"" + pname + "\"");
+          if (p < 0)
+            ThrowJsonError(source, {}, where + " tests the unknown parameter \"" + pname + "\"");
           if (!v.is_boolean())
-            Fail(source, where + ": the value for \"" + pname + "\" must be true or false");
+            ThrowJsonError(source, {},
+                           where + ": the value for \"" + pname + "\" must be true or false");
           if (c->parameters[static_cast<size_t>(p)].kind == ParamKind::Trigger && !v.get<bool>())
-            Fail(source, where + ": the trigger \"" + pname + "\" can only be tested for true");
+            ThrowJsonError(source, {},
+                           where + ": the trigger \"" + pname + "\" can only be tested for true");
           t.conditions.push_back({p, v.get<bool>()});
         }
       }
       if (tj.contains("fade")) {
         if (!IsFloat(tj["fade"]) || tj["fade"].get<float>() < 0.0f)
-          Fail(source, where + ": \"fade\" must be a number of at least 0 that fits a float");
+          ThrowJsonError(source, {},
+                         where + ": \"fade\" must be a number of at least 0 that fits a float");
         t.fade = tj["fade"].get<float>();
       }
       if (tj.contains("exit")) {
         if (!IsFloat(tj["exit"]) || tj["exit"].get<float>() < 0.0f)
-          Fail(source, where + ": \"exit\" must be a number of at least 0 that fits a float");
+          ThrowJsonError(source, {},
+                         where + ": \"exit\" must be a number of at least 0 that fits a float");
         t.exit_time = tj["exit"].get<float>();
       }
       if (tj.contains("self")) {
-        if (!tj["self"].is_boolean()) Fail(source, where + ": \"self\" must be true or false");
+        if (!tj["self"].is_boolean())
+          ThrowJsonError(source, {}, where + ": \"self\" must be true or false");
         t.can_self = tj["self"].get<bool>();
       }
       if (t.conditions.empty() && t.exit_time < 0.0f)
-        Fail(source, where + " needs a \"when\" condition or an \"exit\" time");
+        ThrowJsonError(source, {}, where + " needs a \"when\" condition or an \"exit\" time");
       (t.from == Transition::kAny ? any : own).push_back(std::move(t));
     }
   }
@@ -145,8 +154,16 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
 const ClipSet& AnimLibrary::GetClips(const std::string& name) {
   for (auto& [n, set] : clip_files_)
     if (n == name) return set;
+  for (auto& [n, error] : failed_clips_)
+    if (n == name) throw std::runtime_error(error);
   ClipSet set;
-  LoadClipFile(dir_ + "/anim/" + name + ".clips.json", set);
+  ++files_read_;
+  try {
+    LoadClipFile(dir_ + "/anim/" + name + ".clips.json", set);
+  } catch (const std::exception& e) {
+    failed_clips_.emplace_back(name, e.what());
+    throw;
+  }
   clip_files_.emplace_back(name, std::move(set));
   return clip_files_.back().second;
 }
@@ -154,20 +171,29 @@ const ClipSet& AnimLibrary::GetClips(const std::string& name) {
 std::shared_ptr<const Controller> AnimLibrary::GetController(const std::string& name) {
   for (auto& [n, c] : controllers_)
     if (n == name) return c;
+  for (auto& [n, error] : failed_controllers_)
+    if (n == name) throw ControllerError(error, false);
   const std::string path = dir_ + "/anim/" + name + ".controller.json";
-  const nlohmann::json doc = ReadJsonFile(path);
-  ClipSet clips;
-  if (doc.is_object() && doc.contains("clips")) {
-    if (!doc["clips"].is_array()) Fail(path, "\"clips\" must be a list of clip file names");
-    for (const auto& f : doc["clips"]) {
-      if (!f.is_string()) Fail(path, "\"clips\" must be a list of clip file names");
-      const ClipSet& set = GetClips(f.get<std::string>());
-      clips.insert(set.begin(), set.end());
+  try {
+    ++files_read_;
+    const nlohmann::json doc = ReadJsonFile(path);
+    ClipSet clips;
+    if (doc.is_object() && doc.contains("clips")) {
+      if (!doc["clips"].is_array())
+        ThrowJsonError(path, {}, "\"clips\" must be a list of clip file names");
+      for (const auto& f : doc["clips"]) {
+        if (!f.is_string()) ThrowJsonError(path, {}, "\"clips\" must be a list of clip file names");
+        const ClipSet& set = GetClips(f.get<std::string>());
+        clips.insert(set.begin(), set.end());
+      }
     }
+    auto c = ParseController(doc, path, clips, name);
+    controllers_.emplace_back(name, c);
+    return c;
+  } catch (const std::exception& e) {
+    failed_controllers_.emplace_back(name, e.what());
+    throw ControllerError(e.what(), true);
   }
-  auto c = ParseController(doc, path, clips, name);
-  controllers_.emplace_back(name, c);
-  return c;
 }
 
 }  // namespace engine::anim

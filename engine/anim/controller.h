@@ -18,6 +18,7 @@
 // reached first; a transition needs a condition or an exit time.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,19 +75,32 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
                                                   const std::string& source, const ClipSet& clips,
                                                   std::string name = "");
 
-// Controllers and clips by resource name from an asset folder, loaded once and kept.
+// A controller that cannot be had. `first` is set for the first caller only: the one that
+// reports it (every later one gets the same error without the files being read again).
+struct ControllerError : std::runtime_error {
+  ControllerError(const std::string& what, bool first_time)
+      : std::runtime_error(what), first(first_time) {}
+  bool first;
+};
+
+// Controllers and clips by resource name from an asset folder, loaded once and kept; a file that
+// fails is read once too, and its error kept.
 class AnimLibrary {
  public:
   explicit AnimLibrary(std::string assets_dir) : dir_(std::move(assets_dir)) {}
-  // <assets>/anim/<name>.controller.json; throws std::runtime_error naming the file.
+  // <assets>/anim/<name>.controller.json; throws ControllerError naming the file.
   std::shared_ptr<const Controller> GetController(const std::string& name);
-  // The clips of <assets>/anim/<name>.clips.json.
+  // The clips of <assets>/anim/<name>.clips.json; throws std::runtime_error naming the file.
   const ClipSet& GetClips(const std::string& name);
+  // How many times a file was read (what the caches save).
+  size_t FilesRead() const { return files_read_; }
 
  private:
   std::string dir_;
   std::vector<std::pair<std::string, ClipSet>> clip_files_;
   std::vector<std::pair<std::string, std::shared_ptr<const Controller>>> controllers_;
+  std::vector<std::pair<std::string, std::string>> failed_clips_, failed_controllers_;
+  size_t files_read_ = 0;
 };
 
 }  // namespace engine::anim

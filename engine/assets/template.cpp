@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "engine/core/json_read.h"
@@ -51,6 +52,7 @@ struct TemplateLibrary::Build {
   Scene& scene;
   std::vector<TemplateProblem>& problems;
   std::vector<std::string> stack;  // templates being placed, to catch a template inside itself
+  int depth = 0;                   // objects being made, one inside the other
 
   // A place in a template file ("$.children[2].components.Gate"), kept as a chain of steps and
   // made into text only for a problem: every key of every node has a place, few a problem. The
@@ -101,7 +103,7 @@ struct TemplateLibrary::Build {
   bool Vec3(const Template& t, const ojson& j, const Place* where, glm::vec3& out) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
         !j[2].is_number() || !FitsFloat(j[0]) || !FitsFloat(j[1]) || !FitsFloat(j[2])) {
-      Problem(t, where, "expected an array of 3 numbers, got " + j.dump());
+      Problem(t, where, "expected an array of 3 numbers, got " + JsonExcerpt(j));
       return false;
     }
     out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
@@ -114,6 +116,19 @@ struct TemplateLibrary::Build {
       Problem(t, where, std::string("expected an object, got ") + KindOf(node));
       return nullptr;
     }
+    // One file nests only so deep (the JSON reader's bound); templates placing templates could
+    // go on: the objects of one instance nest no deeper than a file may.
+    if (depth >= kMaxJsonDepth) {
+      Problem(t, where,
+              "objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+                  " (templates placing templates): not made");
+      return nullptr;
+    }
+    ++depth;
+    struct Leave {
+      int& d;
+      ~Leave() { --d; }
+    } leave{depth};
     auto tmpl = node.find("template");
     if (tmpl == node.end()) {
       std::string name = "GameObject";
@@ -189,7 +204,7 @@ struct TemplateLibrary::Build {
         if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() <= 31)
           o.SetLayer(v.get<int>());
         else
-          Problem(t, w, "expected a layer number 0..31, got " + v.dump());
+          Problem(t, w, "expected a layer number 0..31, got " + JsonExcerpt(v));
       } else if (k == "active") {
         if (v.is_boolean())
           active = v.get<bool>();
@@ -412,7 +427,7 @@ const Template* TemplateLibrary::Load(const std::string& name, const std::string
           t.reset();
         }
       } catch (const JsonParseError& e) {
-        if (e.out_of_range)
+        if (e.at_value)
           problems_.push_back({shown, e.path, e.detail + " (" + e.where + ")"});
         else
           problems_.push_back({shown, "$", "not valid JSON at " + e.where + ": " + e.detail});
@@ -445,11 +460,80 @@ bool TemplateLibrary::AddRule(const std::string& name, TemplateRule rule) {
   return true;
 }
 
+namespace {
+struct Counter {
+  TemplateLibrary& lib;
+  std::string_view component;
+  size_t limit;
+  std::map<const Template*, TemplateCensus> done;  // each prefab counted once
+  std::vector<const Template*> open;               // being counted: one placing itself adds 0
+  int depth = 0;
+
+  static void Add(size_t& to, size_t n, size_t limit) { to = std::min(limit + 1, to + n); }
+  void Add(TemplateCensus& to, const TemplateCensus& n) const {
+    Add(to.objects, n.objects, limit);
+    Add(to.with_component, n.with_component, limit);
+  }
+  bool Holds(const ojson& node) const {
+    auto comps = node.find("components");
+    if (comps == node.end() || !comps->is_object()) return false;
+    for (auto it = comps->begin(); it != comps->end(); ++it) {
+      const std::string& k = it.key();
+      if (k.compare(0, component.size(), component) == 0 &&
+          (k.size() == component.size() || k[component.size()] == '#'))
+        return true;
+    }
+    return false;
+  }
+  TemplateCensus Of(const Template& t) {
+    if (auto it = done.find(&t); it != done.end()) return it->second;
+    if (std::find(open.begin(), open.end(), &t) != open.end()) return {};
+    open.push_back(&t);
+    TemplateCensus c = Node(t.Root());
+    open.pop_back();
+    done[&t] = c;
+    return c;
+  }
+  // Nesting is bounded as the build bounds it (a file's depth; templates inside templates).
+  TemplateCensus Node(const ojson& node) {
+    TemplateCensus c;
+    if (!node.is_object() || depth >= kMaxJsonDepth) return c;
+    ++depth;
+    auto tmpl = node.find("template");
+    if (tmpl != node.end()) {
+      if (tmpl->is_string())
+        if (const Template* inner = lib.Find(tmpl->get<std::string>())) c = Of(*inner);
+    } else {
+      c.objects = 1;
+    }
+    if (Holds(node)) Add(c.with_component, 1, limit);
+    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+      for (const ojson& kid : *kids) {
+        if (c.objects > limit) break;
+        Add(c, Node(kid));
+      }
+    --depth;
+    return c;
+  }
+};
+}  // namespace
+
+TemplateCensus TemplateLibrary::Count(const Template& t, std::string_view component, size_t limit) {
+  // Broken prefabs are the build's to report; the count passes them over quietly.
+  std::vector<TemplateProblem> kept = std::move(problems_);
+  quiet_ = true;
+  Counter counter{*this, component, limit, {}, {}, 0};
+  const TemplateCensus c = counter.Of(t);
+  quiet_ = false;
+  problems_ = std::move(kept);
+  return c;
+}
+
 SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool keep_world,
                                    bool dry) {
   std::vector<TemplateProblem> found;
   Scene& scene = engine_.GetScene();
-  Build b{*this, scene, found, {t.File()}, {}, {}};
+  Build b{*this, scene, found, {t.File()}, 0, {}, {}};
   scene.BeginBatch();
   SceneObject* root = b.Node(t, t.Root(), b.Root(), nullptr);
   if (root && parent) root->SetParent(parent, keep_world);
@@ -479,12 +563,30 @@ SceneObject* TemplateLibrary::Instantiate(const Template& t, SceneObject* parent
   return Make(t, parent, keep_world, false);
 }
 
+namespace {
+size_t& CheckLimit() {
+  static size_t limit = 0;
+  return limit;
+}
+}  // namespace
+
+void TemplateLibrary::SetCheckLimit(size_t max_objects) {
+  CheckLimit() = max_objects;
+}
+
 std::vector<TemplateProblem> TemplateLibrary::Check(const Template& t) {
+  if (const size_t limit = CheckLimit(); limit > 0 && Count(t, {}, limit).objects > limit) {
+    problems_ = {{t.File(), "$",
+                  "more than " + std::to_string(limit) + " objects: a level holds at most " +
+                      std::to_string(limit) + " (not built)"}};
+    return problems_;
+  }
   Make(t, nullptr, true, true);
   return problems_;
 }
 
 void TemplateLibrary::Report() {
+  if (quiet_) return;
   for (const TemplateProblem& p : problems_) Log::Error(p.Text());
 }
 

@@ -57,6 +57,13 @@ class Template {
   mutable std::unordered_map<const nlohmann::ordered_json*, nlohmann::json> values_;
 };
 
+// What an instance of a template would hold, counted from the files without building it.
+// Counts stop growing past `limit` (prefabs placing prefabs multiply).
+struct TemplateCensus {
+  size_t objects = 0;         // scene objects, prefab instances' own included
+  size_t with_component = 0;  // of them, those whose node adds the component asked about
+};
+
 class TemplateLibrary : public System {
  public:
   SystemSlot Slot() const override { return SystemSlot::Templates; }
@@ -88,6 +95,14 @@ class TemplateLibrary : public System {
   // and an empty rule takes it away. Returns true, so a module can add one from a static
   // initialiser.
   static bool AddRule(const std::string& name, TemplateRule rule);
+  // Check builds no template of more objects than this (counted from the files first): it
+  // reports it instead ("more than N objects"), so an absurd file costs no memory. 0: no limit.
+  static void SetCheckLimit(size_t max_objects);
+
+  // Counts the objects an instance of t would have, and those given `component` by their node
+  // ("Type" or "Type#2"), without making anything; cheap next to a build, so a caller can refuse
+  // an absurd template before it takes the memory. Counts past `limit` read as limit + 1.
+  TemplateCensus Count(const Template& t, std::string_view component, size_t limit);
   // Problems found by the last Find/LoadFile/Instantiate/Check.
   const std::vector<TemplateProblem>& LastProblems() const { return problems_; }
 
@@ -108,6 +123,7 @@ class TemplateLibrary : public System {
   std::map<std::string, std::vector<std::string>> index_;     // resource name -> files
   std::vector<std::pair<std::string, std::string>> files_;    // every file, by full name
   bool indexed_ = false;
+  bool quiet_ = false;  // counting: nothing is reported
   std::vector<TemplateProblem> problems_;
   std::map<std::string, std::vector<TemplateProblem>> broken_;  // why a file is unusable
 };

@@ -60,8 +60,9 @@ int LayerTable::Find(const std::string& name) const {
 }
 
 LayerTable LayerTable::Load(const std::string& path) {
+  const std::string file = "physics layers \"" + path + "\"";
   auto fail = [&](const std::string& where, const std::string& what) {
-    throw std::runtime_error("physics layers \"" + path + "\": " + where + ": " + what);
+    ThrowJsonError(file, where, what);
   };
   const auto text = Files::ReadText(path);
   if (!text) throw std::runtime_error("physics layers \"" + path + "\": cannot be read");
@@ -101,7 +102,7 @@ LayerTable LayerTable::Load(const std::string& path) {
       layer = v.get<int>();
     else if (v.is_string())
       layer = t.Find(v.get<std::string>());
-    if (layer < 0 || layer > 31) fail(where, "unknown layer " + v.dump());
+    if (layer < 0 || layer > 31) fail(where, "unknown layer " + JsonExcerpt(v));
     return layer;
   };
   if (j.contains("ignore")) {

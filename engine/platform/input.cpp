@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/platform/files.h"
@@ -62,9 +64,10 @@ bool ParseLong(std::string_view s, long& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// A finite number: "nan", "inf" and numbers beyond a float's range are refused.
 bool ParseFloat(std::string_view s, float& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 
 bool ParseDouble(std::string_view s, double& out) {
@@ -125,7 +128,7 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
     auto point = [&] {
       need(4);
       if (!ParseFloat(w[2], e.position.x) || !ParseFloat(w[3], e.position.y))
-        fail("expected two numbers for the position");
+        fail("expected two finite numbers for the position");
     };
     if (verb == "down") {
       e.kind = ScriptEvent::Kind::Down;
@@ -181,6 +184,18 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
 }
 
 InputScript InputScript::Load(const std::string& path) {
+  // A folder reads as nothing and a device (/dev/zero) never ends: only a file of a script's
+  // size is read.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && status.type() != std::filesystem::file_type::regular &&
+      status.type() != std::filesystem::file_type::not_found)
+    throw std::runtime_error(path + ": not an input script (not a regular file)");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxScriptBytes)
+    throw std::runtime_error(path + ": " + std::to_string(size) +
+                             " bytes, too large for an input script (at most " +
+                             std::to_string(kMaxScriptBytes) + ")");
   const std::optional<std::string> text = Files::ReadText(path);
   if (!text) throw std::runtime_error(path + ": cannot open the input script");
   return Parse(*text, path);

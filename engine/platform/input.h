@@ -77,6 +77,7 @@ struct InputScript {
   // The last frame a script line may name (a tap or click releases one frame later). About 190
   // days at 60 frames a second; bounding it keeps frame arithmetic away from overflow.
   static constexpr long kMaxFrame = 1'000'000'000;
+  static constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;  // a file larger is refused
   // The screen the script was written for: its points are mapped onto the screen it plays on.
   // A script without a "screen" line was written for the default headless screen.
   int screen_width = 1080;

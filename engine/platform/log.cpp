@@ -4,10 +4,13 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace engine {
 
@@ -33,7 +36,8 @@ LogLevel FromSpd(spdlog::level::level_enum l) {
 // Writes "LEVEL text" lines to a FILE*.
 class LineSink : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  LineSink(FILE* f, bool owned) : file_(f), owned_(owned) {}
+  LineSink(FILE* f, bool owned, std::string path = {})
+      : file_(f), owned_(owned), path_(std::move(path)) {}
   ~LineSink() override {
     if (owned_ && file_) std::fclose(file_);
   }
@@ -41,14 +45,29 @@ class LineSink : public spdlog::sinks::base_sink<std::mutex> {
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     const char* name = Log::LevelName(FromSpd(msg.level));
-    std::fprintf(file_, "%s %.*s\n", name, static_cast<int>(msg.payload.size()),
-                 msg.payload.data());
+    const bool written =
+        std::fprintf(file_, "%s %.*s\n", name, static_cast<int>(msg.payload.size()),
+                     msg.payload.data()) >= 0;
+    if (!written) Failed(errno);
   }
-  void flush_() override { std::fflush(file_); }
+  void flush_() override {
+    if (std::fflush(file_) != 0) Failed(errno);
+  }
 
  private:
+  // A log file that cannot be written (a full disk, /dev/full) is said once on standard error;
+  // the game goes on, the console still has every line.
+  void Failed(int err) {
+    if (path_.empty() || failed_) return;
+    failed_ = true;
+    std::fprintf(stderr, "%s: the log file cannot be written: %s (later lines are lost)\n",
+                 path_.c_str(), std::strerror(err));
+  }
+
   FILE* file_;
   bool owned_;
+  std::string path_;  // of a log file; empty for the console
+  bool failed_ = false;
 };
 
 struct State {
@@ -116,7 +135,7 @@ void Log::SetFile(const std::string& path) {
   if (!path.empty()) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) throw std::runtime_error(path + ": cannot open the log file for writing");
-    s.file = std::make_shared<LineSink>(f, true);
+    s.file = std::make_shared<LineSink>(f, true, path);
   }
   s.Rebuild();
 }

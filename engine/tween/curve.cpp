@@ -53,18 +53,19 @@ float AnimationCurve::Evaluate(float t) const {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& where, size_t i, const char* member,
-                       const std::string& what) {
+// "$.Curve.keys[2].time": the place of a key's member.
+std::string KeyPath(const std::string& where, size_t i, const char* member) {
   std::string at = where + ".keys[" + std::to_string(i) + "]";
   if (member) at += std::string(".") + member;
-  throw std::runtime_error(at + ": " + what);
+  return at;
 }
 
 float Number(const nlohmann::json& k, const char* name, const std::string& where, size_t i) {
   auto it = k.find(name);
-  if (it == k.end()) Fail(where, i, nullptr, std::string("a key needs \"") + name + "\"");
+  if (it == k.end())
+    ThrowJsonError({}, KeyPath(where, i, nullptr), std::string("a key needs \"") + name + "\"");
   if (!it->is_number() || !FitsFloat(*it))
-    Fail(where, i, name, "expected a number that fits a float");
+    ThrowJsonError({}, KeyPath(where, i, name), "expected a number that fits a float");
   return it->get<float>();
 }
 
@@ -77,7 +78,7 @@ float Tangent(const nlohmann::json& k, const char* name, const std::string& wher
     if (s == "inf" || s == "Infinity") return std::numeric_limits<float>::infinity();
     if (s == "-inf" || s == "-Infinity") return -std::numeric_limits<float>::infinity();
   }
-  Fail(where, i, name, "expected a number that fits a float, or \"inf\"");
+  ThrowJsonError({}, KeyPath(where, i, name), "expected a number that fits a float, or \"inf\"");
 }
 
 }  // namespace
@@ -89,7 +90,9 @@ AnimationCurve AnimationCurve::FromJson(const nlohmann::json& j, const std::stri
   const auto& keys = j["keys"];
   for (size_t i = 0; i < keys.size(); ++i) {
     const auto& k = keys[i];
-    if (!k.is_object()) Fail(where, i, nullptr, "expected an object with \"time\" and \"value\"");
+    if (!k.is_object())
+      ThrowJsonError({}, KeyPath(where, i, nullptr),
+                     "expected an object with \"time\" and \"value\"");
     Keyframe f;
     f.time = Number(k, "time", where, i);
     f.value = Number(k, "value", where, i);

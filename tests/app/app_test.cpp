@@ -91,6 +91,33 @@ TEST_F(App, UsageAndScriptErrorsExitWithTwoAndNameTheProblem) {
   GameRun missing = Game("--headless --frames 1 --input " + (dir / "nope.txt").string());
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.err.find("nope.txt: cannot open the input script"), std::string::npos);
+
+  // What is not a script file: a folder (it read as an empty script), a device that never ends,
+  // a file far larger than any script.
+  const std::string huge = (dir / "huge.txt").string();
+  std::filesystem::resize_file(File("huge.txt", ""), 17 * 1024 * 1024);
+  const struct {
+    std::string path, says;
+  } not_scripts[] = {
+      {dir.string(), dir.string() + ": not an input script (not a regular file)"},
+      {"/dev/zero", "/dev/zero: not an input script (not a regular file)"},
+      {huge, huge + ": 17825792 bytes, too large for an input script (at most 16777216)"},
+  };
+  for (const auto& c : not_scripts) {
+    GameRun r = Game("--headless --frames 1 --input " + c.path);
+    EXPECT_EQ(r.code, 2) << c.path;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(App, ALogFileThatCannotBeWrittenIsSaidOnceOnStandardError) {
+  GameRun r = Game("--headless --frames 30 --log /dev/full");
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string says = "/dev/full: the log file cannot be written: No space left on device";
+  const size_t at = r.err.find(says);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(says, at + 1), std::string::npos) << "said more than once:\n" << r.err;
+  EXPECT_EQ(r.summary["frames"], 30);
 }
 
 TEST_F(App, LogFileHoldsLevelAndText) {

@@ -75,11 +75,12 @@ TEST_F(DataFolder, AFullFolderKeepsTheRecordAndTheGameRunsAReadOnlyOneIsRefused)
   GameRun full = Game(work, "--frames 60 --data-dir " + data.string());
   EXPECT_EQ(full.code, 0) << full.err;
   EXPECT_EQ(full.summary["frames"], 60);
-  EXPECT_NE(full.err.find("BaseDataJson.Json.tmp: write failed: No space left on device"),
-            std::string::npos)
+  EXPECT_NE(full.err.find(".tmp: write failed: No space left on device"), std::string::npos)
       << full.err;
+  EXPECT_NE(full.err.find("/BaseDataJson.Json."), std::string::npos) << full.err;
   EXPECT_EQ(Slurp(data / "BaseDataJson.Json"), record);
-  EXPECT_FALSE(fs::exists(data / "BaseDataJson.Json.tmp"));
+  for (const auto& e : fs::directory_iterator(data))
+    EXPECT_NE(e.path().extension(), ".tmp") << "a temporary file is left: " << e.path();
 
   // Read-only: the game will not start on a folder it cannot save to, and says so.
   fs::remove(data / "filler");

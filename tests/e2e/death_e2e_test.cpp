@@ -76,6 +76,7 @@ class DeathE2E : public ::testing::Test {
     {"name": "LevelMessage", "components": {"LevelMessage": {"CurrentLevel": 0, "AnotherColor": )"
       << another_colour << R"(}}},
     {"template": "Runner", "components": {"Move_NoHeadBack": {"BackLine": "../CameraRig/Main Camera/BackLine"}}},
+    {"name": "Finish", "tag": "FinishLine", "position": [0, 0, 1000]},
     {"template": "CameraRig", "overrides": {"Main Camera": {"components": {"CameraMove":
       {"GO_SBPos": "../../Intro/GO_SBPos", "LookAtSB": "../../Intro/LookAtSB"}}}}},
     {"name": "Intro", "children": [

@@ -127,8 +127,10 @@ TEST_F(Levels, ALaunchOpensAtTheLevelTheRecordHolds) {
 }
 
 TEST_F(Levels, OwnSceneWithATestLevel) {
-  Put("assets/levels/LEVEL1.json", R"({ "name": "One" })");
-  Put("assets/levels/LEVEL2.json", R"({ "name": "Two" })");
+  Put("assets/levels/LEVEL1.json",
+      R"({ "name": "One", "children": [ { "name": "Runner", "tag": "Player" }, { "name": "Finish", "tag": "FinishLine" } ] })");
+  Put("assets/levels/LEVEL2.json",
+      R"({ "name": "Two", "children": [ { "name": "Runner", "tag": "Player" }, { "name": "Finish", "tag": "FinishLine" } ] })");
   const fs::path scene = Put("scene.json", R"({
     "name": "S",
     "children": [
@@ -144,8 +146,10 @@ TEST_F(Levels, OwnSceneWithATestLevel) {
 }
 
 TEST_F(Levels, ABrokenLevelFileIsNamedAndTheGameGoesOn) {
-  Put("assets/levels/LEVEL1.json", R"({ "name": "One" })");
+  Put("assets/levels/LEVEL1.json",
+      R"({ "name": "One", "children": [ { "name": "Runner", "tag": "Player" }, { "name": "Finish", "tag": "FinishLine" } ] })");
   Put("assets/levels/LEVEL2.json", R"({ "name": "Two", "children": [
+    { "name": "Runner", "tag": "Player" }, { "name": "Finish", "tag": "FinishLine" },
     { "name": "Gate", "components": { "NoSuchThing": {} } },
     { "name": "Ok" } ] })");
   Put("assets/scenes/Main.json", R"({ "name": "M", "children": [
@@ -153,7 +157,7 @@ TEST_F(Levels, ABrokenLevelFileIsNamedAndTheGameGoesOn) {
     { "name": "Root" } ] })");
   GameRun r = Game("--frames 40 --assets " + (dir / "assets").string() + " --input " + Keys({10}));
   ASSERT_EQ(r.code, 0);
-  EXPECT_NE(r.log.find("ERROR levels/LEVEL2.json: $.children[0].components.NoSuchThing: unknown "
+  EXPECT_NE(r.log.find("ERROR levels/LEVEL2.json: $.children[2].components.NoSuchThing: unknown "
                        "component \"NoSuchThing\""),
             std::string::npos)
       << r.log;
@@ -186,6 +190,24 @@ TEST_F(Levels, TheCheckerPassesOurAssetsAndListsEveryProblem) {
         "prefabs/Q.json: $.components.LevelController.CurrentLevelNum: expected int",
         "3 templates checked, 4 problems in 3 files"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
+TEST_F(Levels, TheCheckerSurvivesJsonNestedTensOfThousandsDeep) {
+  const std::string deep(48000, '[');
+  Put("deep/levels/LEVEL1.json",
+      "{\"zz\": " + deep + std::string(48000, ']') + ", \"name\": \"L\"}");
+  std::string children;
+  for (int i = 0; i < 20000; ++i) children += "{\"children\": [";
+  for (int i = 0; i < 20000; ++i) children += "]}";
+  Put("deep/prefabs/P.json", children);
+  const fs::path report = dir / "report.txt";
+  EXPECT_EQ(
+      Shell(std::string(TS_CHECK_BIN) + " " + (dir / "deep").string() + " >" + report.string()), 1);
+  const std::string text = Slurp(report);
+  for (const char* part :
+       {"levels/LEVEL1.json: $.zz[0][0]", "prefabs/P.json: $.children[0]",
+        "nested deeper than 256 arrays and objects", "2 templates checked, 2 problems in 2 files"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text.substr(0, 2000);
 }
 
 }  // namespace

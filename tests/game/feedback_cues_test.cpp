@@ -95,7 +95,8 @@ class ConfettiTest : public ::testing::Test {
   ConfettiTest() {
     engine::Log::SetConsole(false);
     std::filesystem::create_directories(dir / "levels");
-    std::ofstream(dir / "levels" / "LEVEL1.json") << R"({ "name": "One" })";
+    std::ofstream(dir / "levels" / "LEVEL1.json")
+        << R"({ "name": "One", "children": [{"name": "Runner", "tag": "Player"}, {"name": "Finish", "tag": "FinishLine"}] })";
   }
   ~ConfettiTest() override {
     engine::Log::SetConsole(true);

@@ -43,8 +43,11 @@ bool Has(const SceneObject& o, std::string_view type) {
 fs::path MakeAssets(const fs::path& dir) {
   fs::create_directories(dir / "levels");
   fs::create_directories(dir / "scenes");
-  std::ofstream(dir / "levels" / "LEVEL1.json") << R"({ "name": "One" })";
-  std::ofstream(dir / "levels" / "LEVEL2.json") << R"({ "name": "Two" })";
+  // Levels of a runner and a finish line, marked by their tags.
+  std::ofstream(dir / "levels" / "LEVEL1.json")
+      << R"({ "name": "One", "children": [{"name": "Runner", "tag": "Player"}, {"name": "Finish", "tag": "FinishLine"}] })";
+  std::ofstream(dir / "levels" / "LEVEL2.json")
+      << R"({ "name": "Two", "children": [{"name": "Runner", "tag": "Player"}, {"name": "Finish", "tag": "FinishLine"}] })";
   std::ifstream in(TS_SOURCE_DIR "/assets/scenes/Main.json");
   const nlohmann::ordered_json main = nlohmann::ordered_json::parse(in);
   nlohmann::ordered_json audio, canvas;

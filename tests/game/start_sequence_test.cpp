@@ -36,7 +36,8 @@ using engine::SceneObject;
 
 // A level: a runner (with its ragdoll object), the camera rig and the start girl.
 constexpr const char* kLevel = R"({ "name": "L", "children": [
-  { "name": "Runner", "components": { "Move_NoHeadBack": { "ActorPM": "Ragdoll",
+  { "name": "Finish", "tag": "FinishLine", "position": [0, 0, 500] },
+  { "name": "Runner", "tag": "Player", "components": { "Move_NoHeadBack": { "ActorPM": "Ragdoll",
         "BackLine": "../Rig/Cam/BackLine", "Animator": "Body" } },
     "children": [ { "name": "Body", "components": { "Animator": { "Controller": "runner" } } },
                   { "name": "Ragdoll", "components": { "ActiveRagdoll": {} } } ] },

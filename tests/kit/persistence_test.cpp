@@ -208,13 +208,14 @@ TEST_F(PersistenceTest, ACrashDuringASaveLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(Get(), kFresh);
-  EXPECT_TRUE(fs::exists(SavePath() + ".tmp"));  // what the crash left: the cut-off new text
+  // What the crash left: the cut-off new text.
+  EXPECT_EQ(testing_support::TemporariesOf(SavePath()), 1u);
   // The next launch loads the old record, and its save replaces the file cleanly.
   DataProcessor::Reset();
   EXPECT_EQ(DataProcessor::Data().Enemy->Name, "NameQo");
   DataProcessor::Save();
   EXPECT_EQ(Get(), kFresh);
-  EXPECT_FALSE(fs::exists(SavePath() + ".tmp"));
+  EXPECT_EQ(testing_support::TemporariesOf(SavePath()), 0u);
 }
 
 TEST_F(PersistenceTest, TimeAway) {
@@ -248,8 +249,36 @@ TEST_F(PersistenceTest, UnreadableLastTimeSavesNothing) {
   Make("Clock").AddComponent<TimeRecoder>();
   LogCapture log;
   Frames(1);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "LastTime \"last tuesday\" is not a date and time"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, SavePath() + ": LastTime \"last tuesday\" is not a "
+                                                         "date and time"));
   EXPECT_EQ(Get(), file);
+}
+
+TEST_F(PersistenceTest, ALongLastTimeIsQuotedShortAndATooLargeFileIsKept) {
+  const std::string file = "{\"LastTime\":\"" + std::string(50000, '7') + "\"}";
+  Put(file);
+  Make("Clock").AddComponent<TimeRecoder>();
+  LogCapture log;
+  Frames(1);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].text,
+            SavePath() + ": LastTime \"" + std::string(37, '7') + "...\" is not a date and time");
+  EXPECT_EQ(Get(), file);
+
+  // Beyond the cap the file is not read at all; it stays, and nothing is saved over it.
+  DataProcessor::Reset();
+  const std::string big =
+      "{\"ActorName\":\"" + std::string(Qo_DataCenter::kMaxRecordBytes, 'a') + "\"}";
+  Put(big);
+  try {
+    DataProcessor::Data();
+    ADD_FAILURE() << "a record beyond the cap was read";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), SavePath() + ": " + std::to_string(big.size()) +
+                                         " bytes, too large for a save file (at most 65536): the "
+                                         "file is kept as it is");
+  }
+  EXPECT_EQ(Get(), big);
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ TEST(SettingsParse, BadFilesSayWhatIsWrong) {
       {"{\"Sound\":\"\xff\xfe\"}", "not valid JSON"},
       {"{\"Sound\":\"" + std::string(200, 'x') + "\"}", "not the string \"xxxx"},
       {std::string(kMaxSettingsBytes + 1, ' '), "too large for a settings file"},
-      {std::string(5000, '[') + std::string(5000, ']'), "holds an array"},
+      {std::string(5000, '[') + std::string(5000, ']'),
+       "$[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]"
+       "[0"
+       "...: nested deeper than 256 arrays and objects (line 1, column 257)"},
   };
   for (const auto& c : cases) {
     SettingsParse p = ParseSettings(c.text);
@@ -127,7 +130,7 @@ TEST_F(SettingsStore, NoFileGivesTheDefaultsAndTheFirstChangeWritesIt) {
   GameSettings::SetSound(false);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(Get(), "{\"Sound\":false,\"Vibration\":true,\"ColourMarks\":true}");
-  EXPECT_FALSE(fs::exists(Path(".tmp")));
+  EXPECT_EQ(testing_support::TemporariesOf(Path()), 0u);
   EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0u);
 
   // The next launch reads it.

@@ -40,12 +40,14 @@ class LevelTest : public ::testing::Test {
     engine::Log::SetConsole(true);
     fs::remove_all(dir);
   }
-  // LEVELn: a level message of variant `type` and one object naming the level.
+  // LEVELn: a level message of variant `type`, its runner and finish line (marked by their
+  // tags), and one object naming the level.
   void Level(int n, int type = 0) {
     std::ofstream(dir + "/assets/levels/LEVEL" + std::to_string(n) + ".json")
         << R"({ "name": "L)" << n << R"(", "position": [0, 0, )" << n * 100 << R"(],
                "children": [ { "name": "Msg", "components": { "LevelMessage": { "CurrentLevel": )"
-        << type << R"( } } } ] })";
+        << type << R"( } } }, { "name": "Runner", "tag": "Player" },
+                             { "name": "Finish", "tag": "FinishLine" } ] })";
   }
   // The scene: a level root and the controller, which places its first level in frame 1.
   void Start(bool test_level = false) {

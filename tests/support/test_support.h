@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -34,6 +35,19 @@ ShellResult Shell(const std::string& command, int timeout_seconds = kShellTimeou
 // program at once, and a shared name would let one truncate a file another is reading.
 inline std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "/ts" + std::to_string(::getpid()) + "_" + name;
+}
+
+// How many temporary files of an atomic write of `path` lie beside it ("<file>.*.tmp").
+inline size_t TemporariesOf(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string stem = p.filename().string() + ".";
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(stem, 0) == 0 && e.path().extension() == ".tmp") ++n;
+  }
+  return n;
 }
 
 class EngineTest : public ::testing::Test {

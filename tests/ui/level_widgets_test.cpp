@@ -35,11 +35,13 @@ class LevelWidgetsTest : public ::testing::Test {
     Qo_DataCenter::DataProcessor::Reset();
     Follower::ResetAll();
     engine::Log::SetConsole(false);
-    // Level 1: a runner and a finish line 50 units ahead. Level 2: a finish line, no runner.
+    // Level 1: a runner and a finish line 50 units ahead. Level 2: a finish line, its runner
+    // switched off (a level with none at all is not placed).
     Write("levels/LEVEL1.json", R"({"name": "L1", "children": [
         {"name": "Runner", "tag": "Player", "position": [0, 0, 10]},
         {"name": "Finish", "tag": "FinishLine", "position": [0, 0, 60]}]})");
     Write("levels/LEVEL2.json", R"({"name": "L2", "children": [
+        {"name": "Runner", "tag": "Player", "active": false},
         {"name": "Finish", "tag": "FinishLine", "position": [0, 0, 60]}]})");
     Write("scenes/Main.json", R"({"name": "Main", "children": [
         {"name": "LC", "components": {"LevelController": {"CurrentLevelInScene": "../LevelRoot"}}},
@@ -104,7 +106,8 @@ TEST_F(LevelWidgetsTest, TheLabelFollowsTheRunnerOfEachLevel) {
   EXPECT_EQ(first->CurrentStatus(), Follower::FollowerStatus::Killed);
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 
-  // A level without a runner: the old follower is gone and the widget says why it follows none.
+  // A level without an active runner: the old follower is gone and the widget says why it follows
+  // none.
   const auto second = Label()->CurrentFollower();
   LevelController::Instance()->NextLevel();
   Frames(3);
@@ -141,7 +144,7 @@ TEST_F(LevelWidgetsTest, TheBarShowsTheWayToTheFinishAndStartsAgainOnEachLevel) 
   EXPECT_FLOAT_EQ(bar->Value(), 0.0f);
   EXPECT_NEAR(bar->Bar()->FillAmount(), 0.0f, 1e-5f);
 
-  // A level with no runner leaves the bar where it is.
+  // A level with no active runner leaves the bar where it is.
   LevelController::Instance()->NextLevel();
   Frames(10);
   EXPECT_TRUE(bar->Owner().ActiveInHierarchy());

@@ -36,7 +36,12 @@ TEST(InputScript, MalformedLinesNameTheLine) {
       {"\n\n3 hover 1 2",
        "s.txt:3: unknown event 'hover' (down, move, up, tap, key, click, dt, end)"},
       {"3 down 1", "s.txt:1: 'down' takes 2 argument(s)"},
-      {"3 down 1 y", "s.txt:1: expected two numbers for the position"},
+      {"3 down 1 y", "s.txt:1: expected two finite numbers for the position"},
+      // Not a number, infinite, or beyond a float: a runner steered by it would leave the track.
+      {"3 move nan 2", "s.txt:1: expected two finite numbers for the position"},
+      {"3 down 1 -inf", "s.txt:1: expected two finite numbers for the position"},
+      {"\n3 tap infinity 2", "s.txt:2: expected two finite numbers for the position"},
+      {"3 move 1e39 2", "s.txt:1: expected two finite numbers for the position"},
       {"-1 up", "s.txt:1: expected a frame number, got '-1'"},
       {"4", "s.txt:1: missing event after the frame number"},
       {"4 key", "s.txt:1: 'key' takes 1 argument(s)"},
