@@ -1,11 +1,15 @@
 #include "actors/actor_npc_ragdoll.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "actors/actor.h"
+#include "actors/knock_burst.h"
 #include "actors/ragdoll_budget.h"
 #include "engine/anim/animator.h"
+#include "engine/anim/controller.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
@@ -15,6 +19,7 @@
 #include "engine/platform/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "levelflow/game.h"
 #include "levelflow/level_controller.h"
 
 using engine::render::SkinnedMeshRenderer;
@@ -22,6 +27,25 @@ using engine::render::SkinnedMeshRenderer;
 glm::vec3 CrowdHitForce(const glm::vec3& member, const glm::vec3& hitter, float speed) {
   const float k = std::min(50.0f + 5.0f * speed, 300.0f);
   return (member - hitter) * k;
+}
+
+glm::vec3 CrowdKnockLaunch(const glm::vec3& member, const glm::vec3& hitter,
+                           const glm::vec3& hitter_forward, float speed, float mass, float step) {
+  // What the hit's force gives the body in its one step: a swipe sends it far.
+  const glm::vec3 push = CrowdHitForce(member, hitter, speed) * (step / mass);
+  glm::vec3 flat(push.x, 0.0f, push.z);
+  const glm::vec3 fwd = glm::normalize(glm::vec3(hitter_forward.x, 0.0f, hitter_forward.z) +
+                                       glm::vec3(0.0f, 0.0f, 1e-6f));
+  // A still finger still throws the member clear of the runner: away from it and forward, at
+  // least kKnockMinSpeed along the ground, and up into an arc.
+  glm::vec3 away(member.x - hitter.x, 0.0f, member.z - hitter.z);
+  const float away_len = glm::length(away);
+  away = away_len > 1e-4f ? away / away_len : fwd;
+  glm::vec3 dir = away + fwd * kKnockForwardBias;
+  dir = glm::normalize(dir);
+  const float along = std::max(glm::length(flat), kKnockMinSpeed);
+  flat = dir * along;
+  return {flat.x, std::max(push.y, 0.0f) + kKnockLift, flat.z};
 }
 
 std::optional<NpcType> WaveColour() {
@@ -55,8 +79,34 @@ engine::RigidBody* Actor_Npc_Ragdoll::Body() {
   return Rigidbody.Get();
 }
 
+CrowdLook CrowdLookAt(const glm::vec3& where) {
+  // A hash of where the member stands: the same member looks the same in every run.
+  const auto cell = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 8.0f)); };
+  uint32_t h = cell(where.x) * 73856093u ^ cell(where.z) * 19349663u ^ cell(where.y) * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  static constexpr const char* kStates[] = {"Idle", "Cheer", "Clap", "Idle"};
+  static constexpr float kSpeeds[] = {0.9f, 1.0f, 1.12f};
+  CrowdLook look;
+  look.state = kStates[h & 3u];
+  look.phase = 0.25f * static_cast<float>((h >> 2) & 3u);
+  look.speed = kSpeeds[((h >> 4) & 0xffu) % 3u];
+  return look;
+}
+
 void Actor_Npc_Ragdoll::FirstFrame() {
   if (_NPC_PM) _NPC_PM->Owner().SetActive(false);
+  // Out of step with its neighbours: its own way of waiting, at its own phase and pace. Few
+  // enough combinations that members showing the same pose still share one sampling of it.
+  if (auto* a = Owner().GetComponent<engine::Animator>()) {
+    const CrowdLook look = CrowdLookAt(Owner().Position());
+    const engine::anim::Controller* c = a->GetController();
+    if (c && c->FindState(look.state) >= 0 && a->CurrentState() == "Idle") {
+      a->Play(look.state, look.phase);
+      a->SetSpeed(look.speed);
+    }
+  }
 }
 
 void Actor_Npc_Ragdoll::FallDown(engine::SceneObject& _Actor, float _Speed) {
@@ -64,9 +114,19 @@ void Actor_Npc_Ragdoll::FallDown(engine::SceneObject& _Actor, float _Speed) {
   const glm::vec3 force = CrowdHitForce(Owner().Position(), hitter, _Speed);
   if (Status == NPCStatus::Normal) {
     Owner().FaceTowards(hitter);
-    if (engine::RigidBody* b = Body()) b->AddForce(force, engine::ForceMode::Force);
-    if (auto* a = Owner().GetComponent<engine::Animator>()) a->SetTrigger("HitFly");
+    Owner().SetLayer(game::kKnockedLayer);
+    if (engine::RigidBody* b = Body()) {
+      // The launch replaces whatever the runner's push gave it so far.
+      const float step = engine::Engine::Current().GetClock().FixedStep();
+      b->SetVelocity(CrowdKnockLaunch(Owner().Position(), hitter, _Actor.Forward(), _Speed,
+                                      b->Mass(), step));
+    }
+    if (auto* a = Owner().GetComponent<engine::Animator>()) {
+      a->SetSpeed(1.0f);  // the fall keeps its own time, whatever pace the member waited at
+      a->SetTrigger("HitFly");
+    }
     Status = NPCStatus::Failing;
+    KnockBurst::At(Owner().Position() + glm::vec3(0.0f, 1.1f, 0.0f), Type);
   } else if (engine::RigidBody* b = Body()) {
     b->AddForce(force, engine::ForceMode::Force);
   }

@@ -562,6 +562,7 @@ const DirectionalLight& FallbackSun() {
 // snapped to whole texels so edges do not crawl as the camera moves.
 void RenderSystem::SetUpView(View& v) {
   v.cam_world = v.cam->Owner().LocalToWorld();
+  if (v.cam->shake != glm::vec3(0.0f)) v.cam_world = glm::translate(v.cam_world, v.cam->shake);
   const Projection& proj = v.cam->GetProjection();
   const glm::mat4 view = proj.View(v.cam_world);
   v.view_proj = proj.Proj(static_cast<float>(v.w) / static_cast<float>(v.h)) * view;
@@ -955,7 +956,10 @@ void RenderSystem::FinishFrame() {
   if (!g.ready) RenderSystemAccess::Init(g);
   auto batches = Overlay::Batches();
   auto verts = Overlay::Vertices();
-  if (!batches.empty()) {
+  // The scene's over-interface effects go in among the batches where the interface marked
+  // their place (after everything when it marked none).
+  const size_t effects_at = Overlay::EffectsBatch();
+  const auto begin_overlay = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
@@ -967,13 +971,24 @@ void RenderSystem::FinishFrame() {
     glUniform1i(g.overlay.U("u_texture"), 0);
     glBindVertexArray(g.ov_vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.ov_vbo);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  bool effects_drawn = false;
+  if (!batches.empty()) {
+    begin_overlay();
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(OverlayVertex)),
                  verts.data(), GL_STREAM_DRAW);
-    glActiveTexture(GL_TEXTURE0);
     auto& textures = OverlayTextures();
     g.ov_tex.resize(textures.size(), 0);
     g.ov_version.resize(textures.size(), 0);
-    for (const Overlay::Batch& b : batches) {
+    for (size_t k = 0; k < batches.size(); ++k) {
+      const Overlay::Batch& b = batches[k];
+      if (k == effects_at && !effects_drawn) {
+        glDisable(GL_SCISSOR_TEST);
+        OverInterfacePass();
+        effects_drawn = true;
+        begin_overlay();
+      }
       const OverlayTexture& t = textures[b.texture];
       GLuint& id = g.ov_tex[b.texture];
       if (!id) id = MakeTexture(GL_LINEAR);
@@ -1021,7 +1036,7 @@ void RenderSystem::FinishFrame() {
     glBindVertexArray(0);
   }
   Overlay::ClearQueue();
-  OverInterfacePass();
+  if (!effects_drawn) OverInterfacePass();
   building_.cpu_ms +=
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (rendered_) {

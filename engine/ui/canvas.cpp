@@ -68,6 +68,8 @@ bool Canvas::ContainsScreenPoint(const RectTransform& element, glm::vec2 pixel) 
   return element.LocalRect().Contains(glm::vec2(o) + glm::vec2(d) * t);
 }
 
+TS_REGISTER_COMPONENT(EffectsLayer) {}
+
 TS_REGISTER_COMPONENT(Canvas) {
   type.Field(
       "SortOrder", "int",
@@ -190,10 +192,18 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
     graphics_.clear();
     Walk(canvas->Owner(), [&](SceneObject& o) {
       for (auto& c : o.Components())
-        if (c->Alive() && c->IsEnabled())
-          if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics_.push_back(g);
+        if (c->Alive() && c->IsEnabled()) {
+          if (auto* g = dynamic_cast<Graphic*>(c.get()))
+            graphics_.push_back(g);
+          else if (dynamic_cast<EffectsLayer*>(c.get()))
+            graphics_.push_back(nullptr);  // the effects' place
+        }
     });
     for (Graphic* g : graphics_) {
+      if (!g) {
+        if (draw_.effects_batch == SIZE_MAX) draw_.effects_batch = draw_.batches.size();
+        continue;
+      }
       if (!g->Alive()) continue;  // destroyed by an earlier element's mesh modifier
       const VertexList& vh = g->Geometry();
       if (vh.Indices().empty()) continue;
@@ -204,7 +214,8 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
         draw_.vertices.push_back({canvas->CanvasToScreen(glm::vec2(p)), v.uv, v.color});
       }
       const PixelImage* tex = g->Texture();
-      if (draw_.batches.empty() || draw_.batches.back().texture != tex)
+      if (draw_.batches.empty() || draw_.batches.back().texture != tex ||
+          draw_.effects_batch == draw_.batches.size())
         draw_.batches.push_back({tex, static_cast<uint32_t>(draw_.indices.size()), 0});
       for (uint32_t i : vh.Indices()) draw_.indices.push_back(base + i);
       draw_.batches.back().index_count += static_cast<uint32_t>(vh.Indices().size());
@@ -244,7 +255,9 @@ uint32_t UiSystem::TextureFor(const PixelImage* image) {
 
 void UiSystem::Render() {
   const ScreenDrawList& dl = BuildDrawList();
-  for (const ScreenBatch& b : dl.batches) {
+  for (size_t k = 0; k < dl.batches.size(); ++k) {
+    const ScreenBatch& b = dl.batches[k];
+    if (k == dl.effects_batch) render::Overlay::MarkEffects();
     triangles_.clear();
     for (uint32_t i = b.first_index; i < b.first_index + b.index_count; ++i) {
       const ScreenVertex& v = dl.vertices[dl.indices[i]];

@@ -69,12 +69,21 @@ struct ScreenDrawList {
   std::vector<ScreenVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<ScreenBatch> batches;
+  // The batch before which the scene's over-interface effects are drawn (the first shown
+  // EffectsLayer); batches.size() or more: after everything.
+  size_t effects_batch = SIZE_MAX;
   void Clear() {
     vertices.clear();
     indices.clear();
     batches.clear();
+    effects_batch = SIZE_MAX;
   }
 };
+
+// Where, among the interface, the scene's over-interface effects are drawn (the renderer's
+// Overlay::MarkEffects): what comes before this element in draw order lies under them, what
+// comes after over them. Put one behind a panel, and its confetti falls behind its card.
+class EffectsLayer : public Component {};
 
 class UiSystem : public System {
  public:

@@ -79,7 +79,7 @@ TEST_F(CrowdTest, OnlyAnAwakeMemberTurnsPlaysTheHitAndFails) {
   Frames(1, 0.02);
   EXPECT_GT(glm::length(m.Body()->Velocity() - v), 1.0f);
   EXPECT_EQ(m.Status, NPCStatus::Idle);
-  EXPECT_EQ(anim->CurrentState(), "Idle");
+  EXPECT_NE(anim->CurrentState(), "HitFly");
   EXPECT_FALSE(anim->IsTriggerSet("HitFly"));
   EXPECT_GT(std::abs(glm::dot(m.Owner().Rotation(), facing)), 0.99999f);
 
@@ -170,6 +170,7 @@ class KnockTest : public CrowdTest {
   struct Result {
     float top_speed;  // the member's fastest (the least over the lanes)
     float ahead;      // how far in front of its runner it collapsed (the least)
+    float clear;      // its distance from the runner 0.3 s after the knock (the least)
   };
   // Three lanes 20 m apart, the member a little farther each time, so that the runner's
   // trigger first reaches it at different points of the physics step.
@@ -206,18 +207,24 @@ class KnockTest : public CrowdTest {
     }
     Frames(1);
     for (SceneObject* r : runners) r->AddComponent<Knocker>().hit_speed = hit_speed;
-    std::vector<float> top(3, 0.0f), ahead(3, 0.0f);
+    std::vector<float> top(3, 0.0f), ahead(3, 0.0f), clear(3, 0.0f);
+    std::vector<int> knocked_at(3, -1);
     for (int i = 0; i < 300; ++i) {
       Frames(1);
-      for (size_t k = 0; k < 3; ++k)
+      for (size_t k = 0; k < 3; ++k) {
+        if (knocked_at[k] < 0 && members[k]->Status != NPCStatus::Normal) knocked_at[k] = i;
+        if (knocked_at[k] >= 0 && i == knocked_at[k] + 18)  // 0.3 s at 60 frames a second
+          clear[k] = glm::distance(members[k]->Owner().Position(), runners[k]->Position());
         if (members[k]->Status != NPCStatus::Died) {
           top[k] = std::max(top[k], glm::length(members[k]->Body()->Velocity()));
           ahead[k] = members[k]->Owner().Position().z - runners[k]->Position().z;
         }
+      }
     }
     for (auto* m : members) EXPECT_EQ(m->Status, NPCStatus::Died);
     return {*std::min_element(top.begin(), top.end()),
-            *std::min_element(ahead.begin(), ahead.end())};
+            *std::min_element(ahead.begin(), ahead.end()),
+            *std::min_element(clear.begin(), clear.end())};
   }
 };
 
@@ -233,9 +240,39 @@ TEST_F(KnockTest, AGlancingKnockSendsItAside) {
   EXPECT_GT(r.ahead, 3.0f);       // measured 5.9 m
 }
 
-TEST_F(KnockTest, AWeakKnockStillCarriesItOffAtTheRunnersSpeed) {
-  const Result r = Knock(0, 0.15f);
-  EXPECT_GT(r.top_speed, 12.0f);  // measured 15.3 m/s
+// A still finger (no swipe at all) still throws the member clear: off the runner's body (the
+// two capsules touch at 0.62 m) within a few frames and well away 0.3 s later.
+TEST_F(KnockTest, AStillFingerStillThrowsTheMemberClearOfTheRunner) {
+  for (float offset : {0.15f, 0.5f}) {
+    const Result r = Knock(0, offset);
+    EXPECT_GE(r.top_speed, kKnockMinSpeed - 0.5f) << offset;
+    EXPECT_GT(r.clear, 1.5f) << offset;
+    EXPECT_GT(r.ahead, 1.5f) << offset;  // it lands ahead of the runner, not under it
+  }
+}
+
+// The launch: at least the floor along the ground from a still finger, the hit's own strength
+// from a swipe, always away from the runner and forward, and up into an arc.
+TEST(CrowdKnockLaunch, HasAFloorFollowsTheSwipeAndPointsAwayAndForward) {
+  const glm::vec3 fwd(0, 0, 1), hitter(0, 0, 0);
+  struct Case {
+    glm::vec3 member;
+    float speed;
+    float ground;  // expected speed along the ground
+  };
+  const float step = 0.02f, mass = 0.2f;
+  for (const Case& c : {Case{{0.1f, 0, 0.7f}, 0, kKnockMinSpeed},
+                        Case{{0.6f, 0, 0.3f}, 0, kKnockMinSpeed},
+                        Case{{0, 0, 0}, 0, kKnockMinSpeed},  // on the runner: straight ahead
+                        Case{{0.1f, 0, 0.7f}, 50, glm::length(glm::vec2(0.1f, 0.7f)) * 300 * step / mass},
+                        Case{{0, 0, 1.5f}, 50, 1.5f * 300 * step / mass}}) {
+    const glm::vec3 v = CrowdKnockLaunch(c.member, hitter, fwd, c.speed, mass, step);
+    const glm::vec2 ground(v.x, v.z);
+    EXPECT_NEAR(glm::length(ground), std::max(c.ground, kKnockMinSpeed), 1e-3f) << c.member.x;
+    EXPECT_GT(v.z, 0.5f * glm::length(ground)) << "forward";
+    EXPECT_GE(v.x * c.member.x, 0.0f) << "away from the runner's side";
+    EXPECT_NEAR(v.y, kKnockLift, 1e-4f);
+  }
 }
 
 class WaveTest : public CrowdTest {
