@@ -19,7 +19,6 @@
 #include "engine/platform/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
-#include "levelflow/game.h"
 #include "levelflow/level_controller.h"
 
 using engine::render::SkinnedMeshRenderer;
@@ -33,18 +32,19 @@ glm::vec3 CrowdKnockLaunch(const glm::vec3& member, const glm::vec3& hitter,
                            const glm::vec3& hitter_forward, float speed, float mass, float step) {
   // What the hit's force gives the body in its one step: a swipe sends it far.
   const glm::vec3 push = CrowdHitForce(member, hitter, speed) * (step / mass);
-  glm::vec3 flat(push.x, 0.0f, push.z);
-  const glm::vec3 fwd = glm::normalize(glm::vec3(hitter_forward.x, 0.0f, hitter_forward.z) +
-                                       glm::vec3(0.0f, 0.0f, 1e-6f));
-  // A still finger still throws the member clear of the runner: away from it and forward, at
-  // least kKnockMinSpeed along the ground, and up into an arc.
-  glm::vec3 away(member.x - hitter.x, 0.0f, member.z - hitter.z);
-  const float away_len = glm::length(away);
-  away = away_len > 1e-4f ? away / away_len : fwd;
-  glm::vec3 dir = away + fwd * kKnockForwardBias;
-  dir = glm::normalize(dir);
-  const float along = std::max(glm::length(flat), kKnockMinSpeed);
-  flat = dir * along;
+  glm::vec3 fwd(hitter_forward.x, 0.0f, hitter_forward.z);
+  fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 right(fwd.z, 0.0f, -fwd.x);
+  // A still finger still throws the member off the runner's body: at least a little faster
+  // than the runner along its way, out to the side the member stood on, and up into an arc.
+  float along = glm::dot(push, fwd);
+  float side = glm::dot(push, right);
+  along = std::max(along, kKnockMinForward);
+  if (std::abs(side) < kKnockMinSide) {
+    const float offset = glm::dot(member - hitter, right);
+    side = (offset < 0.0f ? -1.0f : 1.0f) * kKnockMinSide;
+  }
+  const glm::vec3 flat = fwd * along + right * side;
   return {flat.x, std::max(push.y, 0.0f) + kKnockLift, flat.z};
 }
 
@@ -114,12 +114,11 @@ void Actor_Npc_Ragdoll::FallDown(engine::SceneObject& _Actor, float _Speed) {
   const glm::vec3 force = CrowdHitForce(Owner().Position(), hitter, _Speed);
   if (Status == NPCStatus::Normal) {
     Owner().FaceTowards(hitter);
-    Owner().SetLayer(game::kKnockedLayer);
     if (engine::RigidBody* b = Body()) {
       // The launch replaces whatever the runner's push gave it so far.
       const float step = engine::Engine::Current().GetClock().FixedStep();
-      b->SetVelocity(CrowdKnockLaunch(Owner().Position(), hitter, _Actor.Forward(), _Speed,
-                                      b->Mass(), step));
+      b->SetVelocity(
+          CrowdKnockLaunch(Owner().Position(), hitter, _Actor.Forward(), _Speed, b->Mass(), step));
     }
     if (auto* a = Owner().GetComponent<engine::Animator>()) {
       a->SetSpeed(1.0f);  // the fall keeps its own time, whatever pace the member waited at

@@ -72,15 +72,17 @@ class Actor_Npc_Ragdoll : public engine::Component {
   engine::Ref<engine::SceneObject> EF;
 };
 
-// The knock's launch: the least ground speed a knocked member leaves with (the runner runs at
-// 10 m/s, so it clears the runner's body within a few frames), how much the runner's forward
-// bends its direction, and the lift that throws it into an arc.
-inline constexpr float kKnockMinSpeed = 15.0f;
-inline constexpr float kKnockForwardBias = 0.6f;
+// The knock's launch from a still finger: the least speed a knocked member leaves with along the
+// runner's way (the runner runs at 10 m/s, so it is off the runner's body within a few frames,
+// and it still clears the runner's lane of the members ahead, as the levels expect), out to its
+// side, and the lift that throws it into an arc.
+inline constexpr float kKnockMinForward = 15.0f;
+inline constexpr float kKnockMinSide = 3.0f;
 inline constexpr float kKnockLift = 4.0f;
 // The velocity a knocked member leaves with, hit from `hitter` (facing `hitter_forward`) with
-// strength `speed`: the hit's force for one physics `step` on `mass`, raised to at least
-// kKnockMinSpeed along the ground, away from the hitter and bent forward, plus kKnockLift.
+// strength `speed`: the hit's force for one physics `step` on `mass` (a swipe throws hard),
+// raised to at least kKnockMinForward along the runner's way and kKnockMinSide out to the side
+// the member stands on (the right when straight ahead), plus kKnockLift.
 glm::vec3 CrowdKnockLaunch(const glm::vec3& member, const glm::vec3& hitter,
                            const glm::vec3& hitter_forward, float speed, float mass, float step);
 // How a standing member waits: its state ("Idle", "Cheer" or "Clap"), where in the clip it

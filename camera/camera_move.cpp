@@ -75,9 +75,9 @@ void CameraMove::Delay_GoWinEndPos() {
 }
 
 float CameraMove::WinFlightLift(float u) {
-  // Up fast (full height by a fifth of the way), then down gently to nothing.
-  const float rise = std::min(u / 0.2f, 1.0f);
-  const float fall = 1.0f - std::max(u - 0.2f, 0.0f) / 0.8f;
+  // Up fast (full height by an eighth of the way), then down gently to nothing.
+  const float rise = std::min(u / 0.125f, 1.0f);
+  const float fall = 1.0f - std::max(u - 0.125f, 0.0f) / 0.875f;
   return WinFlightHeight * std::sin(rise * 1.5707964f) * fall * fall * (3.0f - 2.0f * fall);
 }
 
@@ -107,8 +107,8 @@ void CameraMove::Shake() {
   // Two quick sines out of step, fading to nothing.
   const float k = shakeLeft / DeathShakeTime;
   const float t = shakeLeft * 60.0f;
-  view->shake = glm::vec3(std::sin(t * 1.7f), std::sin(t * 2.3f + 1.0f), 0.0f) *
-                (DeathShakeSize * k * k);
+  view->shake =
+      glm::vec3(std::sin(t * 1.7f), std::sin(t * 2.3f + 1.0f), 0.0f) * (DeathShakeSize * k * k);
 }
 
 void CameraMove::DeadFollowActor() {

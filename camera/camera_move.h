@@ -34,7 +34,7 @@ class CameraMove : public MonoSingleton<CameraMove> {
   // WinFlightLift above the straight line on the way; it faces ActorLiveTransfrom from the
   // rescue on (Frame).
   void GoWinEndPos();
-  static constexpr float WinFlightHeight = 3.0f;
+  static constexpr float WinFlightHeight = 4.0f;
   // The flight's lift at `u` (0..1 of its 5 s): 0 at both ends.
   static float WinFlightLift(float u);
 

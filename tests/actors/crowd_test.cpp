@@ -3,6 +3,7 @@
 
 #include "actors/actor_npc.h"
 #include "actors/back_wall.h"
+#include "actors/knock_share.h"
 #include "actors/npc_group_trigger.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
@@ -12,6 +13,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "levelflow/game.h"
 #include "tests/actors/crowd_fixture.h"
+#include "ui/win_stars.h"
 
 namespace {
 
@@ -245,34 +247,37 @@ TEST_F(KnockTest, AGlancingKnockSendsItAside) {
 TEST_F(KnockTest, AStillFingerStillThrowsTheMemberClearOfTheRunner) {
   for (float offset : {0.15f, 0.5f}) {
     const Result r = Knock(0, offset);
-    EXPECT_GE(r.top_speed, kKnockMinSpeed - 0.5f) << offset;
+    EXPECT_GE(r.top_speed, kKnockMinForward) << offset;
     EXPECT_GT(r.clear, 1.5f) << offset;
     EXPECT_GT(r.ahead, 1.5f) << offset;  // it lands ahead of the runner, not under it
   }
 }
 
-// The launch: at least the floor along the ground from a still finger, the hit's own strength
-// from a swipe, always away from the runner and forward, and up into an arc.
-TEST(CrowdKnockLaunch, HasAFloorFollowsTheSwipeAndPointsAwayAndForward) {
+// The launch: from a still finger at least the floor along the runner's way and out to the
+// member's side, from a swipe the hit's own strength, and always up into an arc.
+TEST(CrowdKnockLaunch, HasAFloorFollowsTheSwipeAndThrowsToTheMembersSide) {
   const glm::vec3 fwd(0, 0, 1), hitter(0, 0, 0);
+  const float step = 0.02f, mass = 0.2f;
   struct Case {
     glm::vec3 member;
     float speed;
-    float ground;  // expected speed along the ground
+    float along, side;  // expected
   };
-  const float step = 0.02f, mass = 0.2f;
-  for (const Case& c : {Case{{0.1f, 0, 0.7f}, 0, kKnockMinSpeed},
-                        Case{{0.6f, 0, 0.3f}, 0, kKnockMinSpeed},
-                        Case{{0, 0, 0}, 0, kKnockMinSpeed},  // on the runner: straight ahead
-                        Case{{0.1f, 0, 0.7f}, 50, glm::length(glm::vec2(0.1f, 0.7f)) * 300 * step / mass},
-                        Case{{0, 0, 1.5f}, 50, 1.5f * 300 * step / mass}}) {
+  const float k = 300 * step / mass;  // a swipe's force per metre of offset, as velocity
+  for (const Case& c : {Case{{0.1f, 0, 0.7f}, 0, kKnockMinForward, kKnockMinSide},
+                        Case{{-0.6f, 0, 0.3f}, 0, kKnockMinForward, -kKnockMinSide},
+                        Case{{0, 0, 0}, 0, kKnockMinForward, kKnockMinSide},  // on the runner
+                        Case{{0.1f, 0, 0.7f}, 50, 0.7f * k, kKnockMinSide},
+                        Case{{-0.5f, 0, 1.5f}, 50, 1.5f * k, -0.5f * k}}) {
     const glm::vec3 v = CrowdKnockLaunch(c.member, hitter, fwd, c.speed, mass, step);
-    const glm::vec2 ground(v.x, v.z);
-    EXPECT_NEAR(glm::length(ground), std::max(c.ground, kKnockMinSpeed), 1e-3f) << c.member.x;
-    EXPECT_GT(v.z, 0.5f * glm::length(ground)) << "forward";
-    EXPECT_GE(v.x * c.member.x, 0.0f) << "away from the runner's side";
+    EXPECT_NEAR(v.z, c.along, 1e-3f) << c.member.x << " " << c.speed;
+    EXPECT_NEAR(v.x, c.side, 1e-3f) << c.member.x << " " << c.speed;
     EXPECT_NEAR(v.y, kKnockLift, 1e-4f);
   }
+  // Facing another way, the same throw turns with the runner.
+  const glm::vec3 v = CrowdKnockLaunch({0.7f, 0, 0.1f}, hitter, {1, 0, 0}, 0, mass, step);
+  EXPECT_NEAR(v.x, kKnockMinForward, 1e-3f);
+  EXPECT_NEAR(std::abs(v.z), kKnockMinSide, 1e-3f);
 }
 
 class WaveTest : public CrowdTest {
@@ -469,3 +474,33 @@ TEST_F(CrowdTest, TheSimpleMemberWalksWhileAwakeAndKeepsItsColourInTheWave) {
 }
 
 }  // namespace
+
+// The win's stars for a fixed run: of the members of the runner's colour, the share it knocked
+// over (failing or collapsed); members of other colours count for nothing.
+TEST_F(CrowdTest, TheStarsAreTheShareOfTheRunnersColourKnockedOver) {
+  engine::SceneObject& level = Make("Level");
+  struct Case {
+    int knocked, standing_own, standing_other;
+    int stars;
+  };
+  for (const Case& c : {Case{0, 0, 3, 3},  // nothing of its colour to knock: a clean win
+                        Case{4, 1, 2, 3},  // 80 %
+                        Case{3, 2, 0, 2},  // 60 %
+                        Case{1, 2, 5, 1},  // 33 %
+                        Case{0, 4, 0, 1}}) {
+    engine::SceneObject& group = Make("Crowd", &level);
+    float x = 0;
+    auto add = [&](int n, NpcType t, NPCStatus s) {
+      for (int i = 0; i < n; ++i) Member({x += 2, 0, 10}, t, &group).Status = s;
+    };
+    add(c.knocked, NpcType::Blue, NPCStatus::Died);
+    add(c.standing_own, NpcType::Blue, NPCStatus::Normal);
+    add(c.standing_other, NpcType::Red, NPCStatus::Idle);
+    const KnockShare share = CountKnockShare(level, NpcType::Blue);
+    EXPECT_EQ(share.knocked, c.knocked);
+    EXPECT_EQ(share.missed, c.standing_own);
+    EXPECT_EQ(share.Stars(), c.stars) << c.knocked << "/" << c.standing_own;
+    scene().Destroy(group);
+  }
+  EXPECT_STREQ(WinStars::Caption(2), "\u2605 \u2605 \u2606");
+}
