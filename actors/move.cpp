@@ -13,6 +13,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/app.h"
 #include "engine/platform/log.h"
+#include "engine/time/frame_rate.h"
 #include "levelflow/game_state.h"
 
 void Move::SetSpeed(float value) {
@@ -53,26 +54,30 @@ void Move::MoveTO(C_InputData& _Data) {
   o.FaceTowards({p.x + 100.0f * total.x, p.y, p.z + 100.0f * total.y});
   const engine::Input& in = GetScene().GetEngine().GetInput();
   const glm::vec2 d = _Data.DeltaPos;
+  const float n = engine::ReferenceFrames(GetScene().GetEngine().GetClock().DeltaTime());
   // A finger at rest re-anchors the drag: the heading then follows only what comes after.
   if (d.x * d.x + d.y * d.y < 10.0f) _Data.MouseDownPos = in.PointerPosition();
   Timer = RESETTIMER;
-  // The drag's speed on a 750 x 1334 reference screen.
-  const glm::vec2 s{d.x * 750.0f / static_cast<float>(in.ScreenWidth()),
-                    d.y * 1334.0f / static_cast<float>(in.ScreenHeight())};
-  SetSpeed(speed + 0.0001f * (s.x * s.x + s.y * s.y));
+  if (n <= 0.0f) return;  // a frame without game time adds no speed
+  // The drag's speed on a 750 x 1334 reference screen, per 1/60 s; each 1/60 s of it adds.
+  const glm::vec2 s{d.x / n * 750.0f / static_cast<float>(in.ScreenWidth()),
+                    d.y / n * 1334.0f / static_cast<float>(in.ScreenHeight())};
+  SetSpeed(speed + 0.0001f * (s.x * s.x + s.y * s.y) * n);
 }
 
 void Move::AfterFrame() {
   if (GameManager::GameState != GameState::Normal) return;
   engine::SceneObject& o = Owner();
+  // The eases below close their share of the way each 1/60 s, whatever the frame rate.
+  const float dt = GetScene().GetEngine().GetClock().DeltaTime();
   if (IsBeginResetEuler) {
     const float y = o.EulerAngles().y;
     const float target = y > 180.0f ? 360.0f : TargetRotationY;  // back the short way
-    o.SetEulerAngles({0.0f, y + (target - y) * 0.3f, 0.0f});
+    o.SetEulerAngles({0.0f, y + (target - y) * engine::PerFrameApproach(0.3f, dt), 0.0f});
   }
   const float yaw = o.EulerAngles().y;
   const float rate = std::fabs(yaw - 180.0f) < 90.0f ? 0.06f : 0.03f;  // facing backward: faster
-  SetSpeed(speed + (BASESPEED - speed) * rate);
+  SetSpeed(speed + (BASESPEED - speed) * engine::PerFrameApproach(rate, dt));
 }
 
 void Move::SetNewEulerY(float EulerY) {
@@ -81,7 +86,9 @@ void Move::SetNewEulerY(float EulerY) {
 
 void MoveUp::Frame() {
   engine::SceneObject& o = Owner();
-  o.SetLocalPosition(o.LocalPosition() + glm::vec3(0.0f, 0.0f, 0.3f));
+  // 0.3 units each 1/60 s.
+  const float n = engine::ReferenceFrames(GetScene().GetEngine().GetClock().DeltaTime());
+  o.SetLocalPosition(o.LocalPosition() + glm::vec3(0.0f, 0.0f, 0.3f * n));
 }
 
 void Car_Move::FirstFrame() {

@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/trail.h"
+#include "engine/time/frame_rate.h"
 #include "engine/tween/tween.h"
 #include "levelflow/game_state.h"
 #include "ui/StateUIPanelController.h"
@@ -73,17 +74,19 @@ void Move_NoHeadBack::Frame() {
   // Forward along world +Z, whatever the runner's yaw.
   o.Translate(glm::vec3(0.0f, 0.0f, 1.0f) * dt * speed * 2.0f);
 
-  // Back toward straight ahead: first into the band 330..0..30 degrees, then 10 % of the way.
+  // Back toward straight ahead: first into the band 330..0..30 degrees, then 10 % of the way
+  // for each 1/60 s of the frame.
+  const float back = engine::PerFrameApproach(0.1f, dt);
   auto yaw = [&o] { return o.EulerAngles().y; };
   auto set_yaw = [&o](float y) { o.SetEulerAngles(glm::vec3(0.0f, y, 0.0f)); };
   if (float y = yaw(); y > 30.0f && y < 180.0f) set_yaw(30.0f);
   if (float y = yaw(); y > 180.0f && y < 330.0f) set_yaw(330.0f);
-  if (float y = yaw(); y > 0.0f && y <= 180.0f) set_yaw(y + (0.0f - y) * 0.1f);
-  if (float y = yaw(); y > 180.0f && y < 360.0f) set_yaw(y + (360.0f - y) * 0.1f);
+  if (float y = yaw(); y > 0.0f && y <= 180.0f) set_yaw(y + (0.0f - y) * back);
+  if (float y = yaw(); y > 180.0f && y < 360.0f) set_yaw(y + (360.0f - y) * back);
 
   if (Anim) {
     const float s = Anim->Speed();
-    Anim->SetSpeed(s + (1.0f - s) * 0.03f);
+    Anim->SetSpeed(s + (1.0f - s) * engine::PerFrameApproach(0.03f, dt));
   }
 }
 
@@ -106,9 +109,13 @@ void Move_NoHeadBack::OnBeginMove(C_InputData&) {
 void Move_NoHeadBack::Moving(C_InputData& _Data) {
   PublicDATA* data = PublicDATA::Instance();
   if (!data) return;
-  engine::SceneObject& o = Owner();
   const float dt = FrameTime();
-  const glm::vec2 d = _Data.DeltaPos;
+  if (dt <= 0.0f) return;  // a frame without game time moves nothing
+  engine::SceneObject& o = Owner();
+  // The finger's movement per 1/60 s: its speed, the same at any frame rate. A path of pixels
+  // moves the runner as far, and hits as hard, at 30 Hz as at 120 Hz; at 60 Hz it is the
+  // frame's own movement.
+  const glm::vec2 d = _Data.DeltaPos / engine::ReferenceFrames(dt);
   const int width = engine::Engine::Current().GetInput().ScreenWidth();
   glm::vec2 v = d * 750.0f / static_cast<float>(width > 0 ? width : 1) * data->MoveRadio;
   for (int axis = 0; axis < 2; ++axis)

@@ -29,7 +29,9 @@ class Move_NoHeadBack : public MonoSingleton<Move_NoHeadBack> {
   // cannot point at it: left empty, Chest() takes the ragdoll's own chest at first use.
   engine::Ref<engine::RigidBody> ChestRagdoll;
   engine::Ref<engine::ActiveRagdoll> ActorPM;  // off during the run, on when the runner dies
-  float HitSpeed = 0.0f;  // squared length (pixels²) of the last drag step: the hit strength
+  // The hit strength: the squared movement (pixels²) of the last drag step, counted per 1/60 s
+  // so that a swipe hits as hard at any frame rate.
+  float HitSpeed = 0.0f;
   // The runner's animator (the humanoid body below the runner's root carries it).
   engine::Ref<engine::Animator> Anim;
 

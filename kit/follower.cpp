@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/vector_text.h"
 #include "engine/platform/log.h"
+#include "engine/time/frame_rate.h"
 
 namespace {
 constexpr const char* kKilledStatus = "[FIX]The current follower has been destroyed!";
@@ -206,10 +208,12 @@ void Follower_v3::following() {
     a->SetPosition(ApplyFollowLayer(G, A));
     return;
   }
-  // Each frame closes the fraction LerpLayerRatio of the remaining distance on each smoothed
-  // axis; no frame time enters.
-  auto lerp = [](float from, float to, float t) {
-    return from + (to - from) * std::clamp(t, 0.f, 1.f);
+  // Each 1/60 s of real time closes the fraction LerpLayerRatio of the remaining distance on
+  // each smoothed axis (at 60 Hz, each frame), so the follower trails as far behind at any frame
+  // rate; the slow motion of a death does not slow the camera's rise over it.
+  const float dt = engine::Engine::Current().GetClock().UnscaledDeltaTime();
+  auto lerp = [dt](float from, float to, float t) {
+    return from + (to - from) * engine::PerFrameApproach(std::clamp(t, 0.f, 1.f), dt);
   };
   const glm::vec3 S{(LerpLayer_Motion & 1) ? lerp(A.x, G.x, LerpLayerRatio.x) : G.x,
                     (LerpLayer_Motion & 2) ? lerp(A.y, G.y, LerpLayerRatio.y) : G.y,

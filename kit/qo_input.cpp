@@ -37,8 +37,15 @@ void QoInput::C_InputData::Reset() {
 }
 
 void QoInput::SetCanInput(bool on) {
+  const bool was_on = canInput;
   canInput = on;
   if (!on && isPressDown) OnMouseUp();
+  // A finger already down when input comes on (held through the intro, say) is taken up as a
+  // press at once, so it steers from the first frame instead of waiting to be lifted.
+  if (on && !was_on && !isPressDown) {
+    engine::Engine* e = engine::Engine::CurrentOrNull();
+    if (e && e->GetInput().PointerHeld()) OnMouseDown();
+  }
 }
 
 void QoInput::OnMouseDown() {
@@ -73,7 +80,8 @@ void QoInput::Frame() {
   if (canInput) {
     // A press that landed on a UI button is the button's, not the start of a drag. The release
     // is always seen, so a gesture can never be left hanging.
-    if (in.PointerDown() && !in.PointerClaimed()) OnMouseDown();
+    // A press already taken up when input came on this frame is not pressed again.
+    if (in.PointerDown() && !in.PointerClaimed() && !isPressDown) OnMouseDown();
     if (in.PointerUp()) OnMouseUp();
   }
   if (isPressDown) OnMouse();

@@ -36,7 +36,8 @@ class QoInput : public engine::Component {
   static inline InputEvent E_OnMouse;
 
   static bool CanInput() { return canInput; }
-  // Switching off during a press ends the gesture at once (the release step runs inside).
+  // Switching off during a press ends the gesture at once (the release step runs inside);
+  // switching on while a finger is down starts one at once (the press step runs inside).
   static void SetCanInput(bool on);
 
   static inline bool isPressDown = false;

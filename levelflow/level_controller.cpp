@@ -40,6 +40,22 @@ void LevelController::WriteLevelToRecord() {
   }
 }
 
+void LevelController::RestoreLevelFromRecord() {
+  // The level the player had reached. A save file that cannot be read is reported (naming the
+  // file) and left as it is, and the game opens at the scene's level; a record without a level
+  // (a first launch) does the same.
+  int32_t saved = 0;
+  try {
+    saved = Qo_DataCenter::DataProcessor::Data().LevelData()->LevelNumber;
+  } catch (const std::exception& e) {
+    Qo_DataCenter::DataProcessor::ReportLoadError(e);
+    return;
+  }
+  if (saved < 1) return;
+  // A number past the last level wraps to the first, as the step from the last level does.
+  CurrentLevelNum = LevelTemplate(saved) ? saved : 1;
+}
+
 void LevelController::FirstFrame() {
   FirstIntoLevel();
 }
@@ -58,6 +74,7 @@ void LevelController::FirstIntoLevel() {
     currentLevel = engine::Ref<engine::SceneObject>(root->Child(0));
   } else {
     if (root->ChildCount() > 1) engine::Log::Error(kManyLevels);
+    RestoreLevelFromRecord();
     const engine::Template* t = LevelTemplate(CurrentLevelNum);
     if (!t) throw std::runtime_error(kNoLevel);
     currentLevel = engine::Ref<engine::SceneObject>(

@@ -1,7 +1,8 @@
 #pragma once
 // Levels are templates named "LEVEL" + number. The level controller keeps exactly one level
 // instance under the level root, replaces it on request (next, reload, skip), wraps to level 1
-// when the next number has no template, and tells the game when a level has been placed.
+// when the next number has no template, and tells the game when a level has been placed. At
+// launch it opens at the level the player's record holds.
 #include <cstdint>
 #include <functional>
 
@@ -74,6 +75,8 @@ class LevelController : public MonoSingleton<LevelController> {
   engine::Routine DelayInit(const engine::Template* level);
   void LevelInit();
   void WriteLevelToRecord();
+  // At launch: the level number in the player's record becomes the current level.
+  void RestoreLevelFromRecord();
   const engine::Template* LevelTemplate(int number) const;
 
   engine::Ref<engine::SceneObject> currentLevel;

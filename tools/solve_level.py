@@ -31,7 +31,7 @@ SPEED = 12.0  # the runner's pace along the track during the run (the camera's d
 FPS = 60
 KEY_GAP = 3  # frames between "=" presses (a new level stands one physics step later)
 INTRO = 164  # frames from the tap to the start of the run
-PX = 2  # largest finger step a frame, in pixels (stays under the runner's sideways speed cap)
+FINGER = 1.0  # the finger's pace, in screen widths a second: an easy drag, well under the speed cap
 WIN_FRAMES = 300  # frames after the finish line until the win panel has surely come
 WINDOW = 12  # step boundaries before the end of a try whose lanes the search changes
 
@@ -43,15 +43,19 @@ class Game:
         self.tmp = tempfile.mkdtemp(prefix="solve_level_")
         data = read_tuning(assets)
         # Metres of sideways travel per pixel of finger travel (the runner's own mapping).
-        self.metres_per_px = 750.0 / screen[0] * data.get("MoveRadio", 9.0) / FPS
-        cap = data.get("MaxMoveSpeed", 14.0) / FPS
-        self.px = max(1, min(PX, int(cap / self.metres_per_px)))
+        self.metres_per_px = 750.0 / screen[0] * data.get("MoveRadio", 0.77) / FPS
+        cap = data.get("MaxMoveSpeed", 30.0) / FPS
+        # The largest finger step a frame, in pixels: the finger's pace, kept under the cap.
+        self.px = max(1, min(int(round(FINGER * screen[0] / FPS)), int(cap / self.metres_per_px)))
 
     def play(self, script, frames):
         self.runs += 1
         path = os.path.join(self.tmp, "input.txt")
         with open(path, "w") as f:
             f.write(script)
+        # Each try is a first launch: the game opens at the level its record holds, and the
+        # level is reached from level 1.
+        shutil.rmtree(os.path.join(self.tmp, "data"), ignore_errors=True)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         cmd = [self.game, "--headless", "--frames", str(frames), "--assets", self.assets,
                "--data-dir", os.path.join(self.tmp, "data"), "--input", path,
@@ -148,7 +152,8 @@ def solve(level, game, max_runs, log):
     def run(lanes):
         seen.add(tuple(lanes))
         s = game.play(plan.script(lanes), frames)
-        won = s.get("game_state") == "Win" and "WinUI" in s.get("visible", [])
+        won = (s.get("game_state") == "Win" and "WinUI" in s.get("visible", [])
+               and s.get("level") == level)
         runner = s.get("runner") or {}
         z = (runner.get("position") or [0, 0, 0])[2]
         return won, z, s.get("game_state")

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/platform/app.h"
 #include "engine/render/camera.h"
+#include "engine/time/frame_rate.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -44,6 +46,7 @@ void CUR_ProgressBar::Reset() {
 
 engine::Routine CUR_ProgressBar::Portion_lyChange(float CurrentValue, float _TargetValue) {
   const bool rising = _TargetValue > CurrentValue;
+  // A hundredth of the bar for each 1/60 s of game time, at any frame rate.
   const float step = rising ? 0.01f : -0.01f;
   for (;;) {
     engine::ui::Image* bar = Instance ? Instance->MaskUIBar.Get() : nullptr;
@@ -53,7 +56,9 @@ engine::Routine CUR_ProgressBar::Portion_lyChange(float CurrentValue, float _Tar
     co_await engine::NextFrame{};
     bar = Instance ? Instance->MaskUIBar.Get() : nullptr;
     if (!bar) co_return;
-    bar->SetFillAmount(bar->FillAmount() + step);
+    bar->SetFillAmount(
+        bar->FillAmount() +
+        step * engine::ReferenceFrames(engine::Engine::Current().GetClock().DeltaTime()));
   }
 }
 

@@ -1,8 +1,11 @@
-// The runner's locomotion: the yaw return, the drag step and its per-axis cut, the clamp after
-// every frame's updates, and nothing of it outside the run.
+// The runner's locomotion: the yaw return, the drag step and its per-axis cut, the same drag at
+// every frame rate, the clamp after every frame's updates, and nothing of it outside the run.
 #include "actors/move_no_head_back.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 #include "engine/core/scene_object.h"
 #include "engine/render/trail.h"
@@ -14,6 +17,7 @@ namespace {
 class RunnerTest : public testing_support::EngineTest {
  protected:
   RunnerTest() {
+    QoInput::ResetAll();
     data = &Make("Tuning").AddComponent<PublicDATA>();
     data->LeftBoard = -2.4f;
     data->RightBoard = 2.4f;
@@ -30,7 +34,10 @@ class RunnerTest : public testing_support::EngineTest {
     move->TE = engine::Ref<engine::render::MotionTrail>(trail);
     GameManager::GameState = GameState::BeforeStart;
   }
-  ~RunnerTest() override { GameManager::GameState = GameState::BeforeStart; }
+  ~RunnerTest() override {
+    GameManager::GameState = GameState::BeforeStart;
+    QoInput::ResetAll();
+  }
 
   float Yaw() const { return runner->EulerAngles().y; }
 
@@ -97,12 +104,13 @@ TEST_F(RunnerTest, NothingAdvancesOrIsClampedOutsideTheRun) {
 }
 
 TEST_F(RunnerTest, ADragStepMovesScaledToTheScreenAndCutsEachAxisOnItsOwn) {
-  Frames(1, 0.1);  // the frame time the handlers read
+  Frames(1);  // the frame time the handlers read: 1/60 s, where a step is the frame's movement
+  const float dt = 1.0f / 60.0f;
   C_InputData d;
   d.DeltaPos = {10, 0};
   move->Moving(d);
-  EXPECT_NEAR(runner->Position().x, 10.0f * 750.0f / 1080.0f * 0.1f, 1e-5);  // 6.944 u/s
-  EXPECT_NEAR(Yaw(), 10.0f * 0.1f * 10.0f, 1e-3);
+  EXPECT_NEAR(runner->Position().x, 10.0f * 750.0f / 1080.0f * dt, 1e-6);  // 6.944 u/s
+  EXPECT_NEAR(Yaw(), 10.0f * dt * 10.0f, 1e-4);
   EXPECT_EQ(move->HitSpeed, 100.0f);
   EXPECT_TRUE(trail->IsEmitting());  // 100 > MinFXSpeed
 
@@ -112,8 +120,8 @@ TEST_F(RunnerTest, ADragStepMovesScaledToTheScreenAndCutsEachAxisOnItsOwn) {
   const float px = 1080.0f / 750.0f;  // pixels for one unit per second
   d.DeltaPos = {15.0f * px, -2.5f * px};
   move->Moving(d);
-  EXPECT_NEAR(runner->Position().x, 5.0f * 0.1f, 1e-4);
-  EXPECT_NEAR(runner->Position().z, -2.5f * 0.1f, 1e-4);
+  EXPECT_NEAR(runner->Position().x, 5.0f * dt, 1e-5);
+  EXPECT_NEAR(runner->Position().z, -2.5f * dt, 1e-5);
 
   // A still finger: trail off, hit strength 0; the strength stays after the release.
   d.DeltaPos = {0, 0};
@@ -125,6 +133,67 @@ TEST_F(RunnerTest, ADragStepMovesScaledToTheScreenAndCutsEachAxisOnItsOwn) {
   EXPECT_FALSE(trail->IsEmitting());
   move->OnEndMove(d);
   EXPECT_EQ(move->HitSpeed, 40.0f);
+
+  // A frame without game time (the first one back from a pause) moves and turns nothing.
+  Frames(1, 0.0);
+  const glm::vec3 before = runner->Position();
+  d.DeltaPos = {50, 0};
+  move->Moving(d);
+  EXPECT_EQ(runner->Position(), before);
+  EXPECT_EQ(move->HitSpeed, 40.0f);
+}
+
+// One finger path played at the frame rates of phones and browsers: the runner goes as far,
+// turns as much and is hit as hard at each, and the speed cap holds the same speed.
+TEST_F(RunnerTest, TheSameFingerPathSteersAlikeAtEveryFrameRate) {
+  runner->AddComponent<QoInput>();
+  QoInput::SetCanInput(true);
+  struct Path {
+    const char* what;
+    float pixels, seconds, cap;  // a steady drag to the right
+    float metres, hit;           // what it gives: distance and HitSpeed
+  };
+  const float k = 750.0f / 1080.0f / 60.0f;  // metres per pixel (MoveRadio 1)
+  const Path paths[] = {
+      {"easy drag", 120, 0.5f, 100.0f, 120 * k, 16.0f},          // 4 px each 1/60 s
+      {"capped flick", 1200, 0.5f, 2.0f, 2.0f * 0.5f, 1600.0f},  // 40 px each 1/60 s
+  };
+  for (const Path& p : paths) {
+    for (int hz : {30, 60, 90, 120}) {
+      SCOPED_TRACE(std::string(p.what) + " at " + std::to_string(hz) + " Hz");
+      data->MaxMoveSpeed = p.cap;
+      runner->SetPosition({0, 0, 0});
+      runner->SetEulerAngles({0, 0, 0});
+      const double dt = 1.0 / hz;
+      const int frames = static_cast<int>(std::lround(p.seconds * hz));
+      auto at = [&](int i) { return glm::vec2(300.0f + p.pixels * i / frames, 900.0f); };
+      engine::InputFrame f;
+      f.pointer = {{engine::PointerEvent::Kind::Down, at(0)}};
+      eng.RunFrame(dt, f);
+      for (int i = 1; i <= frames; ++i) {
+        f.pointer = {{engine::PointerEvent::Kind::Move, at(i)}};
+        eng.RunFrame(dt, f);
+      }
+      EXPECT_NEAR(runner->Position().x, p.metres, 1e-3);
+      EXPECT_NEAR(move->HitSpeed, p.hit, p.hit * 1e-3);
+      if (p.cap > 10.0f) {
+        EXPECT_NEAR(Yaw(), p.pixels / 60.0f * 10.0f, 1e-2);  // 20 degrees
+      }
+      f.pointer = {{engine::PointerEvent::Kind::Up, at(frames)}};
+      eng.RunFrame(dt, f);
+    }
+  }
+}
+
+// The runner's eases close their share each 1/60 s: a turn comes back as far in 0.1 s at 30 Hz
+// as at 120 Hz.
+TEST_F(RunnerTest, TheYawComesBackAsFastAtEveryFrameRate) {
+  GameManager::GameState = GameState::Normal;
+  for (int hz : {30, 60, 90, 120}) {
+    runner->SetEulerAngles({0, 20, 0});
+    Frames(hz / 10, 1.0 / hz);
+    EXPECT_NEAR(Yaw(), 20.0f * std::pow(0.9f, 6.0f), 1e-2) << hz << " Hz";
+  }
 }
 
 TEST_F(RunnerTest, TheDragHandlersFollowThePointerEventsUntilTheRunnerIsGone) {

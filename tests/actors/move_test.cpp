@@ -122,14 +122,19 @@ TEST_F(MoveTest, OutsideTheRunNothingReturnsOrSettles) {
 
 using Movers = testing_support::EngineTest;
 
-TEST_F(Movers, MoveUpStepsPerFrameInItsParentsSpace) {
+// 0.3 units each 1/60 s (each frame at 60 Hz), in its parent's space: 0.1 s goes as far at
+// 30 Hz as at 120 Hz.
+TEST_F(Movers, MoveUpStepsEverySixtiethInItsParentsSpace) {
   engine::SceneObject& parent = Make("Parent");
   parent.SetEulerAngles({0, 90, 0});
-  engine::SceneObject& o = Make("Up", &parent);
-  o.AddComponent<MoveUp>();
-  Frames(3, 1.0 / 30.0);
-  EXPECT_NEAR(o.LocalPosition().z, 0.9f, 1e-5f);
-  EXPECT_NEAR(o.Position().x, 0.9f, 1e-5f);
+  for (int hz : {30, 60, 120}) {
+    engine::SceneObject& o = Make("Up", &parent);
+    o.AddComponent<MoveUp>();
+    Frames(hz / 10, 1.0 / hz);
+    EXPECT_NEAR(o.LocalPosition().z, 1.8f, 1e-4f) << hz;
+    EXPECT_NEAR(o.Position().x, 1.8f, 1e-4f) << hz;
+    scene().Destroy(o);
+  }
 }
 
 TEST_F(Movers, CarMoveDrivesBackwardAlongItsFacingAgainAndAgain) {

@@ -44,7 +44,7 @@ class DeathShot : public testing_support::EngineTest {
   CameraMove* move = nullptr;
 };
 
-TEST_F(DeathShot, RisesTowardThePointAboveTheTargetBy0Point5PercentAFrame) {
+TEST_F(DeathShot, RisesTowardThePointAboveTheTargetBy0Point5PercentEachSixtieth) {
   move->DeadFollowActor();
   Frames(1);
   const glm::vec3 goal(0, 11, 3.7f);
@@ -52,9 +52,11 @@ TEST_F(DeathShot, RisesTowardThePointAboveTheTargetBy0Point5PercentAFrame) {
   EXPECT_NEAR(cam->Position().y, start.y + (goal.y - start.y) * 0.005f, 1e-4);
   EXPECT_NEAR(cam->Position().z, start.z + (goal.z - start.z) * 0.005f, 1e-4);
   EXPECT_TRUE(Faces());
-  // Counted in frames, not time: a frame of 1 s closes the same share.
+  // The share is one of each 1/60 s of real time: two frames at 120 Hz close what one at 60 Hz
+  // does, and the slow motion of the death does not slow it.
+  eng.GetClock().SetTimeScale(0.3f);
   const glm::vec3 p = cam->Position();
-  Frames(1, 1.0);
+  Frames(2, 1.0 / 120.0);
   EXPECT_NEAR(cam->Position().y, p.y + (goal.y - p.y) * 0.005f, 1e-4);
 }
 

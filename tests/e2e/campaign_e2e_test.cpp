@@ -135,13 +135,13 @@ TEST_F(Campaign, TheSolverFindsTheOnlyWayThroughAFixtureLevel) {
   EXPECT_NE(script.find(" move "), std::string::npos) << script;
   const GameRun r = Game(dir / "solved.txt", LastFrame(dir / "solved.txt") + 420, assets);
   EXPECT_EQ(r.summary["game_state"], "Win") << r.summary.dump();
-  // The finger went to the right-hand column (2 m: 19 pixels on this screen) and stayed there.
+  // The finger went to the right-hand column (2 m: 224 pixels on this screen) and stayed there.
   int finger = 0;
   std::istringstream lines(script);
   for (std::string line; std::getline(lines, line);)
     if (line.find(" move ") != std::string::npos)
       finger = std::stoi(line.substr(line.find(" move ") + 6)) - 540;
-  EXPECT_GE(finger, 18) << script;
+  EXPECT_GE(finger, 220) << script;
   EXPECT_TRUE(r.Shows("WinUI"));
   // Straight ahead is not the way.
   EXPECT_EQ(Game(Careless(1), 1200, assets).summary["game_state"], "Fail");

@@ -94,6 +94,38 @@ TEST_F(Levels, FirstAndSecondLaunch) {
   EXPECT_EQ(again.find("2001-02-03"), std::string::npos);
 }
 
+// The second launch opens where the first ended; a level past the last opens level 1, and a
+// broken record opens level 1 and is left as it was.
+TEST_F(Levels, ALaunchOpensAtTheLevelTheRecordHolds) {
+  struct Case {
+    const char* record;
+    int level;
+    bool kept;
+  };
+  const Case cases[] = {{R"({"LevelData":{"LevelNumber":7}})", 7, false},
+                        {R"({"LevelData":{"LevelNumber":11}})", 1, false},
+                        {R"({"LevelData":{"LevelNumber":"x"}})", 1, true}};
+  const fs::path save = dir / "data" / "BaseDataJson.Json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    Put("data/BaseDataJson.Json", c.record);
+    GameRun r = Game("--frames 5");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.summary["level"], c.level);
+    if (c.kept) {
+      EXPECT_EQ(Slurp(save), c.record);
+      EXPECT_NE(r.log.find("ERROR " + save.string() + ": "), std::string::npos) << r.log;
+    } else {
+      EXPECT_NE(Slurp(save).find("\"LevelNumber\":" + std::to_string(c.level) + "}"),
+                std::string::npos);
+    }
+  }
+  // The walk on from there is saved too, and the next launch opens at it.
+  Put("data/BaseDataJson.Json", R"({"LevelData":{"LevelNumber":4}})");
+  ASSERT_EQ(Game("--frames 30 --input " + Keys({10})).summary["level"], 5);
+  EXPECT_EQ(Game("--frames 5").summary["level"], 5);
+}
+
 TEST_F(Levels, OwnSceneWithATestLevel) {
   Put("assets/levels/LEVEL1.json", R"({ "name": "One" })");
   Put("assets/levels/LEVEL2.json", R"({ "name": "Two" })");

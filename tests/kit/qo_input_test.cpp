@@ -118,16 +118,25 @@ TEST_F(QoInputTest, SwitchingOffEndsTheGestureAtOnce) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST_F(QoInputTest, SwitchingOnWhileHeldGivesOnlyARelease) {
+// A finger put down while input is off and still down when it comes on is a press from that
+// moment: its movement is seen from the next frame on, and the release ends the gesture.
+TEST_F(QoInputTest, SwitchingOnWhileHeldStartsTheGesture) {
   Frame({{Kind::Down, V(10, 10)}});
+  Frame({{Kind::Move, V(30, 20)}});
   QoInput::SetCanInput(true);
+  ASSERT_EQ(Names(), (NameList{"down"}));
+  EXPECT_EQ(seen[0].down, V(30, 20));
   Frame({{Kind::Move, V(70, 90)}});
   Frame({{Kind::Up, V(70, 90)}});
-  ASSERT_EQ(Names(), (NameList{"up"}));
-  EXPECT_EQ(seen[0].down, V(0, 0));
-  EXPECT_EQ(seen[0].pos, V(70, 90));
-  EXPECT_EQ(seen[0].total, V(70, 90));
-  EXPECT_EQ(seen[0].delta, V(0, 0));
+  ASSERT_EQ(Names(), (NameList{"down", "held", "up"}));
+  EXPECT_EQ(seen[1].delta, V(40, 70));
+  EXPECT_EQ(seen[2].total, V(40, 70));
+  // Switching on again while already on, or with no finger down, presses nothing.
+  seen.clear();
+  QoInput::SetCanInput(true);
+  QoInput::SetCanInput(false);
+  QoInput::SetCanInput(true);
+  EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace

@@ -228,4 +228,57 @@ TEST_F(LevelTest, AnUnreadableSaveDoesNotStopTheLevel) {
   EXPECT_EQ(engine::Files::ReadText(dir + "/data/BaseDataJson.Json").value(), "");
 }
 
+// A launch opens at the level the record holds; a number past the last level wraps to 1; a
+// record without a level, or a save file that cannot be read, opens at 1, and the broken file
+// is left as it was.
+TEST_F(LevelTest, ALaunchOpensAtTheLevelOfTheRecord) {
+  struct Case {
+    const char* what;
+    const char* file;  // the save file's text before the launch (null: no file)
+    int level;
+    bool kept;  // the file is left exactly as it was
+  };
+  const Case cases[] = {
+      {"no record", nullptr, 1, false},
+      {"level 3", R"({"LevelData":{"LevelNumber":3}})", 3, false},
+      {"the last level", R"({"LevelData":{"LevelNumber":4}})", 4, false},
+      {"past the last", R"({"LevelData":{"LevelNumber":9}})", 1, false},
+      {"level 0", R"({"LevelData":{"LevelNumber":0}})", 1, false},
+      {"negative", R"({"LevelData":{"LevelNumber":-2}})", 1, false},
+      {"no level in it", R"({"CoinCenter":{"CoinNumber":7}})", 1, false},
+      {"broken", R"({"LevelData":{"LevelNumber":"three"}})", 1, true},
+      {"not JSON", "{\"LevelData\":{", 1, true},
+  };
+  for (int n = 1; n <= 4; ++n) Level(n);
+  const std::string save = dir + "/data/BaseDataJson.Json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng.reset();
+    events.clear();
+    Qo_DataCenter::DataProcessor::Reset();
+    fs::create_directories(dir + "/data");
+    fs::remove(save);
+    if (c.file) std::ofstream(save) << c.file;
+    Start();
+    LogCapture log;
+    Frame();
+    EXPECT_EQ(lc->CurrentLevelNum, c.level);
+    EXPECT_EQ(Placed(), "L" + std::to_string(c.level));
+    if (c.kept) {
+      EXPECT_EQ(engine::Files::ReadText(save).value(), c.file);
+      bool named = false;  // the error names the file
+      for (const auto& l : log.Lines())
+        named = named || (l.level == LogLevel::Error && l.text.rfind(save + ": ", 0) == 0);
+      EXPECT_TRUE(named);
+    } else {
+      // The record holds the level now played, and the rest of it is kept.
+      auto& data = Qo_DataCenter::DataProcessor::Data();
+      EXPECT_EQ(data.LevelData()->LevelNumber, c.level);
+      if (c.file && std::string(c.file).find("CoinNumber") != std::string::npos) {
+        EXPECT_EQ(data.CoinCenter()->CoinNumber, 7);
+      }
+    }
+  }
+}
+
 }  // namespace
