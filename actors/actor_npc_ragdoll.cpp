@@ -19,6 +19,7 @@
 #include "engine/platform/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
 #include "levelflow/level_controller.h"
 
 using engine::render::SkinnedMeshRenderer;
@@ -157,7 +158,16 @@ void Actor_Npc_Ragdoll::Variation() {
   if (!c) return;
   Type = *c;
   Paint(*c);
-  if (EF) EF->SetActive(true);
+  if (EF) {
+    // The splash is the new paint's colour, a little lighter at its edge.
+    if (auto* ps = EF->GetComponent<engine::render::ParticleSystem>())
+      if (const auto m = engine::render::LoadMaterial(NpcTypeName(*c)))
+        for (size_t i = 0; i < ps->Colours.size(); ++i) {
+          const glm::vec3 paint = glm::mix(glm::vec3(m->Colour()), glm::vec3(1.0f), 0.25f * i);
+          ps->Colours[i] = glm::vec4(paint, ps->Colours[i].a);
+        }
+    EF->SetActive(true);
+  }
 }
 
 void Actor_Npc_Ragdoll::VariateTo(NpcType _Type) {

@@ -73,11 +73,11 @@ class Actor_Npc_Ragdoll : public engine::Component {
 };
 
 // The knock's launch from a still finger: the least speed a knocked member leaves with along the
-// runner's way (the runner runs at 10 m/s, so it is off the runner's body within a few frames,
-// and it still clears the runner's lane of the members ahead, as the levels expect), out to its
-// side, and the lift that throws it into an arc.
-inline constexpr float kKnockMinForward = 15.0f;
-inline constexpr float kKnockMinSide = 3.0f;
+// runner's way (the runner's own 10 m/s: it keeps up with the runner rather than ploughing into
+// the members ahead), out to the side it stood on (so it is off the runner's body within a few
+// frames and out of the runner's lane), and the lift that throws it into an arc.
+inline constexpr float kKnockMinForward = 10.0f;
+inline constexpr float kKnockMinSide = 6.0f;
 inline constexpr float kKnockLift = 4.0f;
 // The velocity a knocked member leaves with, hit from `hitter` (facing `hitter_forward`) with
 // strength `speed`: the hit's force for one physics `step` on `mass` (a swipe throws hard),

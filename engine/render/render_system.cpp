@@ -784,9 +784,20 @@ void AppendParticles(const ParticleSystem& ps, const glm::mat4& cam_world, const
       c = glm::vec4(glm::vec3(c) * (0.55f + 0.45f * facing), c.a);
       c.a *= glm::clamp((1.0f - f) * 4.0f, 0.0f, 1.0f);
     } else {
+      // A puff is a round blob facing the camera (an octagon), so a splash reads as paint.
       u = cam_right * p.size * 0.5f;
       w = cam_up * p.size * 0.5f;
       c.a *= (1.0f - f) * std::min(1.0f, f * 8.0f);
+      const auto centre = static_cast<uint32_t>(cverts.size());
+      const glm::u8vec4 bytes = ToBytes(c);
+      cverts.push_back({p.position, bytes});
+      static constexpr float kRim[8][2] = {
+          {1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+          {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
+      for (const auto& r : kRim) cverts.push_back({p.position + u * r[0] + w * r[1], bytes});
+      for (uint32_t k = 0; k < 8; ++k)
+        cidx.insert(cidx.end(), {centre, centre + 1 + k, centre + 1 + (k + 1) % 8});
+      continue;
     }
     const auto a = static_cast<uint32_t>(cverts.size());
     const glm::u8vec4 b = ToBytes(c);

@@ -23,7 +23,12 @@ void Canvas::Created() {
 void Canvas::FitScreen(int width, int height) {
   const glm::vec2 screen(static_cast<float>(std::max(width, 1)),
                          static_cast<float>(std::max(height, 1)));
-  scale_ = std::min(screen.x / kReferenceSize.x, screen.y / kReferenceSize.y);
+  // A landscape screen (a tablet turned, a desktop window) fits the reference turned too, so the
+  // interface keeps the size the screen's shorter side gives it instead of shrinking to fit
+  // the reference's height into the short side.
+  const glm::vec2 reference =
+      screen.x > screen.y ? glm::vec2(kReferenceSize.y, kReferenceSize.x) : kReferenceSize;
+  scale_ = std::min(screen.x / reference.x, screen.y / reference.y);
   size_ = screen / scale_;
   if (auto* rt = Owner().GetComponent<RectTransform>()) {
     if (rt->Pivot() != glm::vec2(0.5f)) rt->SetPivot(glm::vec2(0.5f));

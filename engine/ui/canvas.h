@@ -20,7 +20,8 @@ class Canvas : public Component {
  public:
   static constexpr glm::vec2 kReferenceSize{750.0f, 1334.0f};
 
-  // Screen pixels per canvas unit: the largest scale at which the reference size fits.
+  // Screen pixels per canvas unit: the largest scale at which the reference size fits (turned
+  // for a landscape screen).
   float ScaleFactor() const { return scale_; }
   // The canvas's size in its units: the whole screen, at least the reference size.
   glm::vec2 Size() const { return size_; }

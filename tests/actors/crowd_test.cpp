@@ -173,6 +173,7 @@ class KnockTest : public CrowdTest {
     float top_speed;  // the member's fastest (the least over the lanes)
     float ahead;      // how far in front of its runner it collapsed (the least)
     float clear;      // its distance from the runner 0.3 s after the knock (the least)
+    float aside;      // how far to the side of its runner's line it collapsed (the least)
   };
   // Three lanes 20 m apart, the member a little farther each time, so that the runner's
   // trigger first reaches it at different points of the physics step.
@@ -209,7 +210,7 @@ class KnockTest : public CrowdTest {
     }
     Frames(1);
     for (SceneObject* r : runners) r->AddComponent<Knocker>().hit_speed = hit_speed;
-    std::vector<float> top(3, 0.0f), ahead(3, 0.0f), clear(3, 0.0f);
+    std::vector<float> top(3, 0.0f), ahead(3, 0.0f), clear(3, 0.0f), aside(3, 0.0f);
     std::vector<int> knocked_at(3, -1);
     for (int i = 0; i < 300; ++i) {
       Frames(1);
@@ -220,13 +221,15 @@ class KnockTest : public CrowdTest {
         if (members[k]->Status != NPCStatus::Died) {
           top[k] = std::max(top[k], glm::length(members[k]->Body()->Velocity()));
           ahead[k] = members[k]->Owner().Position().z - runners[k]->Position().z;
+          aside[k] = std::abs(members[k]->Owner().Position().x - runners[k]->Position().x);
         }
       }
     }
     for (auto* m : members) EXPECT_EQ(m->Status, NPCStatus::Died);
     return {*std::min_element(top.begin(), top.end()),
             *std::min_element(ahead.begin(), ahead.end()),
-            *std::min_element(clear.begin(), clear.end())};
+            *std::min_element(clear.begin(), clear.end()),
+            *std::min_element(aside.begin(), aside.end())};
   }
 };
 
@@ -243,13 +246,14 @@ TEST_F(KnockTest, AGlancingKnockSendsItAside) {
 }
 
 // A still finger (no swipe at all) still throws the member clear: off the runner's body (the
-// two capsules touch at 0.62 m) within a few frames and well away 0.3 s later.
+// two capsules touch at 0.62 m) within a few frames, well away 0.3 s later, and down out of the
+// runner's lane.
 TEST_F(KnockTest, AStillFingerStillThrowsTheMemberClearOfTheRunner) {
   for (float offset : {0.15f, 0.5f}) {
     const Result r = Knock(0, offset);
     EXPECT_GE(r.top_speed, kKnockMinForward) << offset;
     EXPECT_GT(r.clear, 1.5f) << offset;
-    EXPECT_GT(r.ahead, 1.5f) << offset;  // it lands ahead of the runner, not under it
+    EXPECT_GT(r.aside, 1.5f) << offset;  // it lands out of the runner's way, not under it
   }
 }
 

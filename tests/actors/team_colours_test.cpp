@@ -87,10 +87,18 @@ TEST(TeamColours, EveryPairDiffersInHueAndLightnessAlsoForRedGreenDeficiencies) 
       }
 }
 
-TEST(TeamColours, EveryFigureStandsOutFromBothTilesOfTheTrack) {
+TEST(TeamColours, EveryFigureStandsOutFromBothTilesOfTheTrackInEveryTheme) {
   const std::vector<Swatch> team = TeamColours();
-  for (const glm::vec3 tile :
-       {engine::render::procedural::kTrackTileLight, engine::render::procedural::kTrackTileDark})
+  // Both tiles under every theme's tint.
+  std::vector<glm::vec3> tiles;
+  for (const char* theme : {"TrackLagoon", "TrackMeadow", "TrackDusk"}) {
+    const auto tint = engine::render::LoadMaterialFrom(TS_SOURCE_DIR "/assets", theme);
+    ASSERT_TRUE(tint) << theme;
+    for (const glm::vec3 tile :
+         {engine::render::procedural::kTrackTileLight, engine::render::procedural::kTrackTileDark})
+      tiles.push_back(tile * glm::vec3(tint->Colour()));
+  }
+  for (const glm::vec3 tile : tiles)
     for (const auto& [vision, rows, least] :
          {std::tuple{"normal", kNormal, kMinLightness},
           {"deuteranopia", kDeuteranopia, kMinLightnessSimulated},
