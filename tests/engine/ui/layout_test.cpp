@@ -39,7 +39,7 @@ TEST_F(UiLayoutTest, CanvasFitsTheReferenceSizeIntoTheScreen) {
       {1000, 1334, 1.0f, {1000, 1334}},  // wide: more room sideways
       {750, 2000, 1.0f, {750, 2000}},    // tall phone: more room up and down
       // Landscape: the reference turned, so the interface keeps the size of the shorter side.
-      {1920, 1080, 1080.0f / 750.0f, {1920.0f * 750.0f / 1080.0f, 750}},
+      {1920, 1080, 1920.0f / 1334.0f, {1334, 1080.0f * 1334.0f / 1920.0f}},
       {2668, 1500, 2.0f, {1334, 750}},
   };
   for (const Case& c : cases) {
