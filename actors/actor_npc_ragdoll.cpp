@@ -21,6 +21,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "levelflow/level_controller.h"
+#include "levelflow/level_message.h"
 
 using engine::render::SkinnedMeshRenderer;
 

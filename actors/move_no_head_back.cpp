@@ -1,9 +1,11 @@
 #include "actors/move_no_head_back.h"
 
+#include "actors/actor.h"
+#include "actors/knock_share.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "camera/camera_move.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/core/engine.h"
@@ -15,8 +17,12 @@
 #include "engine/render/trail.h"
 #include "engine/time/frame_rate.h"
 #include "engine/tween/tween.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
-#include "ui/StateUIPanelController.h"
+#include "levelflow/level_controller.h"
+#include "levelflow/public_data.h"
+#include "levelflow/run_events.h"
+#include "levelflow/run_score.h"
 
 namespace {
 float FrameTime() {
@@ -148,7 +154,8 @@ void Move_NoHeadBack::DeadFly() {
       col->SetEnabled(false);
   if (auto* body = Owner().GetComponent<engine::RigidBody>()) body->SetKinematic(true);
   Invoke("DelayFly", 0.1f);
-  if (CameraMove* cam = CameraMove::Instance()) cam->DeadFollowActor();
+  engine::RigidBody* chest = Chest();
+  RunEvents::RunnerDied.Raise(chest ? &chest->Owner() : nullptr);  // the camera follows it
 }
 
 void Move_NoHeadBack::DelayFly() {
@@ -203,7 +210,13 @@ void Move_NoHeadBack::SaveStageB() {
 
 void Move_NoHeadBack::SaveStageC() {
   GameManager::GameState = GameState::Win;
-  if (StateUIPanelController* panels = StateUIPanelController::Instance()) panels->CallWinUI(0.5f);
+  // The stars: how much of the crowd of the runner's colour it knocked over.
+  LevelController* lc = LevelController::Instance();
+  Actor* colour = Owner().GetComponent<Actor>();
+  RunScore::Stars = lc && lc->CurrentLevel() && colour
+                        ? CountKnockShare(*lc->CurrentLevel(), colour->Type).Stars()
+                        : 3;
+  RunEvents::RunWon.Raise();  // the win panel comes
   engine::SceneObject& o = Owner();
   const glm::vec3 e = o.EulerAngles();
   engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 1.4f);

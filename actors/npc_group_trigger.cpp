@@ -6,7 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_world.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 
 void NPCGroupTrigger::TriggerEntered(engine::Collider& other) {
   if (!other.Owner().CompareTag("Player")) return;

@@ -47,11 +47,11 @@ class CameraMove : public MonoSingleton<CameraMove> {
   // above ActorDieTarget and 0.3 toward -Z from it, 0.5 % of the remaining distance per axis
   // each frame, facing the target after every step. After 5 s of game time the camera stops
   // turning (it keeps closing in until the follower is killed, when the rig is disabled).
-  // ActorDieTarget left empty is the runner's ragdoll chest (the ragdoll makes its bodies when
-  // it is created, so a level cannot point at them).
+  // ActorDieTarget left empty is the runner's ragdoll chest, handed in by the runner's death
+  // (the ragdoll makes its bodies when it is created, so a level cannot point at them).
   // The death also shakes the drawn view for DeathShakeTime seconds of real time (the slow
   // motion does not stretch it), fading from DeathShakeSize metres.
-  void DeadFollowActor();
+  void DeadFollowActor(engine::SceneObject* runnerChest = nullptr);
   const std::shared_ptr<Follower_v3>& DeathFollower() const { return follower; }
   static constexpr float DeathShakeTime = 0.35f;
   static constexpr float DeathShakeSize = 0.18f;

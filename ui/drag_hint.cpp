@@ -8,6 +8,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/rect_transform.h"
 #include "kit/qo_input.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 

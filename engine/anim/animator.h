@@ -116,6 +116,7 @@ class Animator : public Component {
 // sampling of it (anim::PoseCache).
 class AnimationSystem : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Animation; }
   explicit AnimationSystem(Engine& engine);
   void Animate(float dt) override;
 

@@ -55,6 +55,7 @@ inline uint32_t LayerBit(int layer) {
 
 class PhysicsWorld : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Physics; }
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld() override;
 

@@ -88,6 +88,7 @@ class EffectsLayer : public Component {};
 
 class UiSystem : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Ui; }
   explicit UiSystem(Engine& engine);
   ~UiSystem() override;
 

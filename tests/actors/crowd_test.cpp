@@ -11,9 +11,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 #include "tests/actors/crowd_fixture.h"
-#include "ui/win_stars.h"
 
 namespace {
 
@@ -506,5 +505,4 @@ TEST_F(CrowdTest, TheStarsAreTheShareOfTheRunnersColourKnockedOver) {
     EXPECT_EQ(share.Stars(), c.stars) << c.knocked << "/" << c.standing_own;
     scene().Destroy(group);
   }
-  EXPECT_STREQ(WinStars::Caption(2), "\u2605 \u2605 \u2606");
 }
