@@ -23,6 +23,7 @@
 #include "kit/qo_input.h"
 #include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
+#include "levelflow/run_score.h"
 #include "tests/support/set_field.h"
 #include "tests/support/test_support.h"
 #include "ui/qo_ui_animation.h"
@@ -106,6 +107,7 @@ class FinishTest : public testing_support::EngineTest {
 
 TEST_F(FinishTest, SavingGirlForThreePointSixSecondsThenWinAndThePanelHalfASecondLater) {
   Frames(2, kDt);
+  RunScore::Stars = 0;
   Start();
   EXPECT_EQ(GameManager::GameState, GameState::SavingGirl);
   EXPECT_FALSE(QoInput::CanInput());
@@ -122,6 +124,7 @@ TEST_F(FinishTest, SavingGirlForThreePointSixSecondsThenWinAndThePanelHalfASecon
   EXPECT_LE(win_at, 3.6 + kDt + 1e-6);
   EXPECT_NEAR(panel_at - win_at, 0.5, kDt + 1e-6) << "asked for at the win, shown 0.5 s later";
   EXPECT_EQ(GameManager::GameState, GameState::Win);
+  EXPECT_EQ(RunScore::Stars, 3) << "written at the win: no member of the runner's colour missed";
   EXPECT_EQ(move->Status(), ActorStatus::Idle) << "the finish leaves the runner's status alone";
   EXPECT_TRUE(trail->IsEmitting()) << "nothing switches the trail off after the finish";
   EXPECT_EQ(trail->MinVertexDistance, 3.0f);
