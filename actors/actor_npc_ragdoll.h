@@ -38,10 +38,10 @@ class Actor_Npc_Ragdoll : public engine::Component {
   // cannot point at it; nothing reads it (the ragdoll's Core() gives it).
   engine::Ref<engine::RigidBody> PM_CORE;
 
-  // Knocked by `_Actor` (the runner's object) with strength `_Speed` (the runner's HitSpeed):
-  // a continuous force for one physics step of (member - hitter) x min(50 + 5 x speed, 300),
-  // not normalised, so a hit from farther away pushes harder. An awake member (Normal) also
-  // turns to face the hitter, plays "HitFly" and becomes Failing; otherwise it is only pushed.
+  // Knocked by `_Actor` (the runner's object) with strength `_Speed` (the runner's HitSpeed).
+  // An awake member (Normal) turns to face the hitter, is launched (CrowdKnockLaunch), plays
+  // "HitFly", bursts (KnockBurst) and becomes Failing; otherwise it is only pushed, by a force
+  // for one physics step of (member - hitter) x min(50 + 5 x speed, 300), not normalised.
   void FallDown(engine::SceneObject& _Actor, float _Speed);
   // The end of the hit animation (an animation event): Died, and the collapse at once.
   void AE_Died();
@@ -76,6 +76,27 @@ class Actor_Npc_Ragdoll : public engine::Component {
   engine::Ref<engine::SceneObject> EF;
 };
 
+// The knock's launch from a still finger: the least speed a knocked member leaves with along the
+// runner's way (the runner's own 10 m/s: it keeps up with the runner rather than ploughing into
+// the members ahead), out to the side it stood on (so it is off the runner's body within a few
+// frames and out of the runner's lane), and the lift that throws it into an arc.
+inline constexpr float kKnockMinForward = 10.0f;
+inline constexpr float kKnockMinSide = 6.0f;
+inline constexpr float kKnockLift = 4.0f;
+// The velocity a knocked member leaves with, hit from `hitter` (facing `hitter_forward`) with
+// strength `speed`: the hit's force for one physics `step` on `mass` (a swipe throws hard),
+// raised to at least kKnockMinForward along the runner's way and kKnockMinSide out to the side
+// the member stands on (the right when straight ahead), plus kKnockLift.
+glm::vec3 CrowdKnockLaunch(const glm::vec3& member, const glm::vec3& hitter,
+                           const glm::vec3& hitter_forward, float speed, float mass, float step);
+// How a standing member waits: its state ("Idle", "Cheer" or "Clap"), where in the clip it
+// starts (normalized) and its playback speed, picked from where it stands.
+struct CrowdLook {
+  const char* state = "Idle";
+  float phase = 0.0f;
+  float speed = 1.0f;
+};
+CrowdLook CrowdLookAt(const glm::vec3& where);
 // The force a hit gives a member at `member` from a hitter at `hitter` with strength `speed`.
 glm::vec3 CrowdHitForce(const glm::vec3& member, const glm::vec3& hitter, float speed);
 // The colour the recolouring wave gives: the level's other colour while the runner still has

@@ -10,8 +10,9 @@ class SceneObject;
 
 class FinishGirl : public MonoSingleton<FinishGirl> {
  public:
-  // Moves to where PYPosition stands now (2 s, linear); then she is put at ParentTransform's
-  // position and becomes its child, keeping her world pose, so she goes where it goes.
+  // Moves to where PYPosition stands now (2 s, linear), turning to its facing; then she is
+  // lifted onto ParentTransform (the runner's carry point): its child, at its origin and in its
+  // pose, so she goes where it goes, and her animator's "IsCarried" is set (she sits there).
   void FinishGirlMoveToPYPosition();
 
   engine::SceneObject* GetPYPosition() const { return PYPosition.Get(); }

@@ -1,5 +1,8 @@
 #include "actors/move_no_head_back.h"
 
+#include "actors/actor.h"
+#include "actors/knock_share.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,8 +19,10 @@
 #include "engine/tween/tween.h"
 #include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
+#include "levelflow/level_controller.h"
 #include "levelflow/public_data.h"
 #include "levelflow/run_events.h"
+#include "levelflow/run_score.h"
 
 namespace {
 float FrameTime() {
@@ -208,6 +213,12 @@ void Move_NoHeadBack::SaveStageB() {
 
 void Move_NoHeadBack::SaveStageC() {
   GameManager::GameState = GameState::Win;
+  // The stars: how much of the crowd of the runner's colour it knocked over.
+  LevelController* lc = LevelController::Instance();
+  Actor* colour = Owner().GetComponent<Actor>();
+  RunScore::Stars = lc && lc->CurrentLevel() && colour
+                        ? CountKnockShare(*lc->CurrentLevel(), colour->Type).Stars()
+                        : 3;
   RunEvents::RunWon.Raise();  // the win panel comes
   engine::SceneObject& o = Owner();
   const glm::vec3 e = o.EulerAngles();

@@ -12,6 +12,8 @@ TS_DECLARE_COMPONENT_REGISTRATION(Column);
 TS_DECLARE_COMPONENT_REGISTRATION(ColumnTirgger);
 TS_DECLARE_COMPONENT_REGISTRATION(Lamp);
 TS_DECLARE_COMPONENT_REGISTRATION(FinishGirl);
+TS_DECLARE_COMPONENT_REGISTRATION(KnockBurst);
+TS_DECLARE_COMPONENT_REGISTRATION(LevelLighting);
 TS_DECLARE_COMPONENT_REGISTRATION(Move);
 TS_DECLARE_COMPONENT_REGISTRATION(MoveUp);
 TS_DECLARE_COMPONENT_REGISTRATION(Car_Move);
@@ -36,6 +38,8 @@ void RegisterActorsComponents() {
   TsRegisterComponent_ColumnTirgger();
   TsRegisterComponent_Lamp();
   TsRegisterComponent_FinishGirl();
+  TsRegisterComponent_KnockBurst();
+  TsRegisterComponent_LevelLighting();
   TsRegisterComponent_Move();
   TsRegisterComponent_MoveUp();
   TsRegisterComponent_Car_Move();

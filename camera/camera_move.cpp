@@ -66,11 +66,26 @@ void CameraMove::GoWinEndPos() {
 
 void CameraMove::Delay_GoWinEndPos() {
   if (!EndPos) return;
-  engine::tween::Position(Owner(), EndPos->Position(), 5.0f).SetEase(engine::Ease::OutQuad);
+  // The flight rises in an arc on its way (highest early, gone at the end), so the line to the
+  // runner passes over the finish arch's banner instead of through it.
+  winFlight = engine::tween::Position(Owner(), EndPos->Position(), 5.0f)
+                  .SetEase(engine::Ease::OutQuad)
+                  .OnUpdate(*this, [this] {
+                    const float u = std::clamp(winFlight.Elapsed() / 5.0f, 0.0f, 1.0f);
+                    Owner().Translate(glm::vec3(0.0f, WinFlightLift(u), 0.0f));
+                  });
+}
+
+float CameraMove::WinFlightLift(float u) {
+  // Up fast (full height by an eighth of the way), then down gently to nothing.
+  const float rise = std::min(u / 0.125f, 1.0f);
+  const float fall = 1.0f - std::max(u - 0.125f, 0.0f) / 0.875f;
+  return WinFlightHeight * std::sin(rise * 1.5707964f) * fall * fall * (3.0f - 2.0f * fall);
 }
 
 void CameraMove::Frame() {
   engine::SceneObject& cam = Owner();
+  if (shakeLeft > 0.0f) Shake();
   if (GameManager::GameState == GameState::SavingGirl) isLookActor = true;
   if (isLookActor && ActorLiveTransfrom) cam.FaceTowards(ActorLiveTransfrom->Position());
   if (GameManager::GameState == GameState::Normal)
@@ -126,7 +141,19 @@ void CameraMove::Disabled() {
 
 // --- The death shot ---
 
+void CameraMove::Shake() {
+  auto* view = Owner().GetComponent<engine::render::Camera>();
+  shakeLeft = std::max(shakeLeft - engine::Engine::Current().GetClock().UnscaledDeltaTime(), 0.0f);
+  if (!view) return;
+  // Two quick sines out of step, fading to nothing.
+  const float k = shakeLeft / DeathShakeTime;
+  const float t = shakeLeft * 60.0f;
+  view->shake =
+      glm::vec3(std::sin(t * 1.7f), std::sin(t * 2.3f + 1.0f), 0.0f) * (DeathShakeSize * k * k);
+}
+
 void CameraMove::DeadFollowActor(engine::SceneObject* runnerChest) {
+  shakeLeft = DeathShakeTime;
   if (!ActorDieTarget && runnerChest)
     ActorDieTarget = engine::Ref<engine::SceneObject>(runnerChest);
   engine::SceneObject* target = ActorDieTarget.Get();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/ref.h"
+#include "engine/tween/tween.h"
 #include "kit/mono_singleton.h"
 
 namespace engine {
@@ -30,9 +31,13 @@ class CameraMove : public MonoSingleton<CameraMove> {
   void CheckSB(std::function<void()> _CB);
 
   // --- The finish shot ---------------------------------------------------------------------
-  // 0.3 s of game time from now the camera flies to EndPos ("Delay_GoWinEndPos"); it faces
-  // ActorLiveTransfrom from the rescue on (Frame).
+  // 0.3 s of game time from now the camera flies to EndPos ("Delay_GoWinEndPos"), rising
+  // WinFlightLift above the straight line on the way; it faces ActorLiveTransfrom from the
+  // rescue on (Frame).
   void GoWinEndPos();
+  static constexpr float WinFlightHeight = 4.0f;
+  // The flight's lift at `u` (0..1 of its 5 s): 0 at both ends.
+  static float WinFlightLift(float u);
 
   const glm::vec3& GetInitPos() const { return InitPos; }
   const glm::quat& GetInitQuaternion() const { return InitQuaternion; }
@@ -45,8 +50,14 @@ class CameraMove : public MonoSingleton<CameraMove> {
   // turning (it keeps closing in until the follower is killed, when the rig is disabled).
   // ActorDieTarget left empty is the runner's ragdoll chest, handed in by the runner's death
   // (the ragdoll makes its bodies when it is created, so a level cannot point at them).
+  // The death also shakes the drawn view for DeathShakeTime seconds of real time (the slow
+  // motion does not stretch it), fading from DeathShakeSize metres.
   void DeadFollowActor(engine::SceneObject* runnerChest = nullptr);
   const std::shared_ptr<Follower_v3>& DeathFollower() const { return follower; }
+  static constexpr float DeathShakeTime = 0.35f;
+  static constexpr float DeathShakeSize = 0.18f;
+  // Real seconds of shake left.
+  float ShakeLeft() const { return shakeLeft; }
 
   // --- Keeping the runner in the picture ---
   // The runner's box as the camera keeps it in view: half its width and depth, its height.
@@ -81,4 +92,8 @@ class CameraMove : public MonoSingleton<CameraMove> {
   engine::Ref<engine::SceneObject> ActorLiveTransfrom;  // what the camera faces from the rescue on
   bool isLookActor = false;
   engine::Ref<engine::SceneObject> runner_;  // the "Player", found when the run needs it
+  float shakeLeft = 0.0f;
+  engine::Tween winFlight;  // the finish shot's flight
+  // The shake's offset for this frame, on the drawn view of the rig's camera.
+  void Shake();
 };

@@ -24,6 +24,20 @@ import sys
 
 COLOURS = {"Y": ("Yellow", 0), "W": ("White", 1), "R": ("Red", 2), "B": ("Blue", 3), "N": ("None", 4)}
 COLOUR_NUM = {"Yellow": 0, "White": 1, "Red": 2, "Blue": 3, "None": 4}
+# The levels' visual themes, one for each ground: the track's tint (its surface material), the
+# sky and the light. Every theme keeps the track between the team colours in lightness
+# (tests/actors/team_colours_test.cpp checks the tints).
+THEMES = {
+    "Ground": dict(name="Lagoon", track="TrackLagoon", sky=([0.36, 0.62, 0.97], [0.80, 0.90, 1.0]),
+                   sun=dict(Colour=[1.0, 0.97, 0.92], Intensity=0.7, AmbientSky=[0.47, 0.53, 0.68],
+                            AmbientGround=[0.36, 0.34, 0.36])),
+    "GroundMint": dict(name="Meadow", track="TrackMeadow", sky=([0.30, 0.66, 0.86], [0.86, 0.97, 0.88]),
+                       sun=dict(Colour=[1.0, 1.0, 0.9], Intensity=0.72, AmbientSky=[0.46, 0.58, 0.56],
+                                AmbientGround=[0.36, 0.40, 0.32])),
+    "GroundLilac": dict(name="Dusk", track="TrackDusk", sky=([0.30, 0.27, 0.62], [1.0, 0.70, 0.56]),
+                        sun=dict(Colour=[1.0, 0.80, 0.66], Intensity=0.74, AmbientSky=[0.50, 0.44, 0.66],
+                                 AmbientGround=[0.42, 0.32, 0.34])),
+}
 ROW_STEP = 1.2
 # A group wakes when the runner is this far before its first row: its wave's tell (WARN_TIME, a
 # reaction time and more) then plays out, and the runner is still MIN_WARNING seconds (12 m a
@@ -388,6 +402,7 @@ def build(n, desc, finish_wiring=True):
         obstacles.append({"template": p["kind"], "name": f"{p['base']}_{i}", "position": [p["x"], 0, p["z"]]})
     obstacles.append(finish)
     track_len = L + 22 + 14
+    theme = THEMES[desc["ground"]]
     ground_scale = max(30, (track_len + 120) / 10)
     level = {
         "name": f"LEVEL{n}",
@@ -395,7 +410,10 @@ def build(n, desc, finish_wiring=True):
         "children": [
             {"name": "LevelMessage", "components": {"LevelMessage": {"CurrentLevel": desc["variant"], "AnotherColor": COLOUR_NUM[desc["another"]]}}},
             runner,
-            {"template": "CameraRig", "overrides": {"Main Camera": {"components": {"CameraMove": cam_move}}}},
+            {"name": "Theme", "comment": f"The {theme['name']} theme: the sun's light here; the sky on the camera, the tint on the track.",
+             "components": {"LevelLighting": theme["sun"]}},
+            {"template": "CameraRig", "overrides": {"Main Camera": {"components": {
+                "CameraMove": cam_move, "Camera": {"SkyTop": theme["sky"][0], "SkyHorizon": theme["sky"][1]}}}}},
             {
                 "name": "Intro",
                 "comment": "The opening shot: the camera flies to GO_SBPos facing LookAtSB and watches the start girl sink.",
@@ -407,7 +425,7 @@ def build(n, desc, finish_wiring=True):
                 ],
             },
             {"template": "Track", "position": [0, 0, -14.0],
-             "components": {"MeshRenderer": {"Mesh": f"Track({track_len},6)"},
+             "components": {"MeshRenderer": {"Mesh": f"Track({track_len},6)", "Materials": [theme["track"], "Props"]},
                             "BoxCollider": {"Size": [6, 0.6, float(track_len)], "Center": [0, -0.3, track_len / 2]}}},
             {"name": "Obstacles", "children": obstacles},
             {"name": "Ground", "position": [0, -0.6, r2(L / 2)], "scale": [16, 1, r2(ground_scale)],

@@ -36,6 +36,13 @@ void CUR_ProgressBar::SetValue(float v) {
   change_ = StartRoutine(Portion_lyChange(previous, value));
 }
 
+void CUR_ProgressBar::Reset() {
+  if (change_) StopRoutine(change_);
+  change_ = 0;
+  value = 0.0f;
+  if (engine::ui::Image* bar = MaskUIBar.Get()) bar->SetFillAmount(0.0f);
+}
+
 engine::Routine CUR_ProgressBar::Portion_lyChange(float CurrentValue, float _TargetValue) {
   const bool rising = _TargetValue > CurrentValue;
   // A hundredth of the bar for each 1/60 s of game time, at any frame rate.

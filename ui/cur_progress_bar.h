@@ -30,7 +30,9 @@ class CUR_ProgressBar : public CurrencyUIBase<CUR_ProgressBar> {
 
   static void _Call() { Call(); }
   static void _Hide() { CurrencyUIBase<CUR_ProgressBar>::Hide(); }
-  void Reset() {}
+  // Empty at once: every level refresh starts the bar from nothing (no slide down from the
+  // last level's fill).
+  void Reset();
 
   engine::ui::Image* Bar() const { return MaskUIBar.Get(); }
 

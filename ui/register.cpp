@@ -20,6 +20,8 @@ TS_DECLARE_COMPONENT_REGISTRATION(StateUIPanelController);
 TS_DECLARE_COMPONENT_REGISTRATION(TapToStart);
 TS_DECLARE_COMPONENT_REGISTRATION(UIController);
 TS_DECLARE_COMPONENT_REGISTRATION(UIEFManager);
+TS_DECLARE_COMPONENT_REGISTRATION(WinStars);
+TS_DECLARE_COMPONENT_REGISTRATION(DragHint);
 TS_DECLARE_COMPONENT_REGISTRATION(WinUI);
 TS_DECLARE_COMPONENT_REGISTRATION(FailUI);
 TS_DECLARE_COMPONENT_REGISTRATION(UIRadius);
@@ -43,6 +45,8 @@ void RegisterGameUiComponents() {
   TsRegisterComponent_TapToStart();
   TsRegisterComponent_UIController();
   TsRegisterComponent_UIEFManager();
+  TsRegisterComponent_WinStars();
+  TsRegisterComponent_DragHint();
   TsRegisterComponent_WinUI();
   TsRegisterComponent_FailUI();
   TsRegisterComponent_UIRadius();

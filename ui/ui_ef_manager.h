@@ -1,6 +1,11 @@
 #pragma once
 // The win screen's two confetti effects: started by the win panel, stopped (left to fade) by the
-// next level refresh.
+// next level refresh. The manager rides with the main camera and carries the live confetti with
+// it, so the cards keep their place on the screen while the camera flies, and fade out there
+// when the next level brings its own camera.
+#include <glm/glm.hpp>
+#include <vector>
+
 #include "engine/core/ref.h"
 #include "kit/mono_singleton.h"
 
@@ -15,6 +20,7 @@ class UIEFManager : public MonoSingleton<UIEFManager> {
 
  protected:
   void Created() override;
+  void AfterFrame() override;
 
  private:
   friend struct UIEFManagerFields;
@@ -23,4 +29,9 @@ class UIEFManager : public MonoSingleton<UIEFManager> {
 
   engine::Ref<engine::render::ParticleSystem> ConfettiA;
   engine::Ref<engine::render::ParticleSystem> ConfettiB;
+  // Both effects and their children, gathered once.
+  std::vector<engine::Ref<engine::render::ParticleSystem>> systems;
+  bool gathered = false;
+  bool hasCamera = false;
+  glm::mat4 cameraPose{1.0f};  // the main camera's pose after the last frame
 };

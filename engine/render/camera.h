@@ -66,6 +66,10 @@ class Camera : public Component {
   float fog_start = 45.0f;
   float fog_end = 140.0f;
 
+  // An offset in the camera's own axes added to the drawn view only, not to its object (a
+  // shake): game code that moves the camera never sees it.
+  glm::vec3 shake{0.0f};
+
   // The full-screen pass drawn over the rendered image; null draws the image unchanged.
   MaterialPtr post_material;
 

@@ -1,5 +1,8 @@
 #include "engine/render/overlay.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -13,6 +16,7 @@ struct Queue {
   std::vector<Overlay::Batch> batches;
   glm::ivec4 clip{0, 0, -1, -1};
   uint64_t frame = UINT64_MAX;
+  size_t effects_at = SIZE_MAX;  // the batch the effects go before; none marked
 };
 Queue& Q() {
   static Queue q;
@@ -90,7 +94,9 @@ void Overlay::Draw(TextureId texture, std::span<const OverlayVertex> triangles) 
   const auto first = static_cast<uint32_t>(q.vertices.size());
   q.vertices.insert(q.vertices.end(), triangles.begin(),
                     triangles.begin() + static_cast<std::ptrdiff_t>(n));
-  if (!q.batches.empty() && q.batches.back().texture == texture &&
+  // Nothing drawn after the effects' mark joins a batch from before it.
+  const bool after_mark = q.effects_at == q.batches.size();
+  if (!after_mark && !q.batches.empty() && q.batches.back().texture == texture &&
       q.batches.back().clip == q.clip && q.batches.back().first + q.batches.back().count == first)
     q.batches.back().count += static_cast<uint32_t>(n);
   else
@@ -107,6 +113,17 @@ void Overlay::ClearClip() {
   Q().clip = {0, 0, -1, -1};
 }
 
+void Overlay::MarkEffects() {
+  Touch();
+  Queue& q = Q();
+  if (q.effects_at == SIZE_MAX) q.effects_at = q.batches.size();
+}
+
+size_t Overlay::EffectsBatch() {
+  const Queue& q = Q();
+  return std::min(q.effects_at, q.batches.size());
+}
+
 std::span<const Overlay::Batch> Overlay::Batches() {
   return Q().batches;
 }
@@ -120,6 +137,7 @@ void Overlay::ClearQueue() {
   q.vertices.clear();
   q.batches.clear();
   q.clip = {0, 0, -1, -1};
+  q.effects_at = SIZE_MAX;
 }
 
 }  // namespace engine::render

@@ -49,6 +49,13 @@ class Overlay {
   static void SetClip(int x, int y, int w, int h);
   static void ClearClip();
 
+  // The scene's effects drawn over the interface (particle systems with OverInterface) go here
+  // in the queue, under whatever is queued after this call, instead of over everything: the
+  // win screen's confetti falls behind its panel. The first mark of a frame counts.
+  static void MarkEffects();
+  // The batch the effects are drawn before (Batches().size(): after everything).
+  static size_t EffectsBatch();
+
   // The queue as it stands (the renderer reads it at present, then clears it).
   struct Batch {
     TextureId texture;

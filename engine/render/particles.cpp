@@ -29,6 +29,8 @@ float ParticleSystem::Rand() {
 
 void ParticleSystem::Created() {
   rng_ ^= (g_seed++) * 0xD1B54A32D192ED03ull;
+  // Room for every particle the system may hold, so emitting never allocates.
+  if (MaxParticles > 0) particles_.reserve(static_cast<size_t>(MaxParticles));
   if (PlayOnAwake) Play(false);
 }
 
@@ -55,6 +57,15 @@ void ParticleSystem::Clear(bool with_children) {
 
 void ParticleSystem::Emit(int count) {
   for (int i = 0; i < count; ++i) Spawn();
+}
+
+void ParticleSystem::Carry(const glm::mat4& motion) {
+  const glm::mat3 turn(motion);
+  for (Particle& p : particles_) {
+    p.position = glm::vec3(motion * glm::vec4(p.position, 1.0f));
+    p.velocity = turn * p.velocity;
+    p.axis = turn * p.axis;
+  }
 }
 
 void ParticleSystem::Spawn() {

@@ -48,6 +48,9 @@ class ParticleSystem : public Component {
   void Stop(bool with_children = true, StopBehaviour how = StopBehaviour::StopEmitting);
   void Clear(bool with_children = true);
   void Emit(int count);
+  // Moves every live particle, and turns its velocity, by `motion` (a rigid motion in world
+  // space): particles that should stay put on the screen while their camera moves.
+  void Carry(const glm::mat4& motion);
   bool IsPlaying() const { return emitting_ || !particles_.empty(); }
   bool IsEmitting() const { return emitting_; }
   size_t ParticleCount() const { return particles_.size(); }

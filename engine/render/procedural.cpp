@@ -44,7 +44,7 @@ MeshPtr Track(float length, float width) {
   MeshBuilder b;
   b.SetFlat(true);
   const float hw = width * 0.5f, tile = 2.0f;
-  const glm::vec3 light(0.96f, 0.95f, 0.98f), dark(0.83f, 0.85f, 0.95f);
+  const glm::vec3 light = kTrackTileLight, dark = kTrackTileDark;
   // Tiles in a chequer across three lanes.
   const int rows = std::max(1, static_cast<int>(std::ceil(length / tile)));
   const int lanes = 3;

@@ -2,6 +2,7 @@
 // Procedural meshes: the primitives and the game's set pieces, built in code (no model files).
 // All share one style: low-poly, faceted props, smooth characters, colours in the vertices
 // multiplied by the material colour (so a "White" material shows them as they are).
+#include <glm/glm.hpp>
 #include <string_view>
 
 #include "engine/render/mesh.h"
@@ -27,6 +28,11 @@ MeshPtr Humanoid();
 // The track: a slab from z = 0 to z = length, top at y = 0, |x| <= width / 2, tiled, with
 // raised borders on both sides. Submesh 0 is the surface, 1 the borders.
 MeshPtr Track(float length, float width);
+// The track's two tile colours (times its material's colour): a mid-light blue-grey, darker
+// than white and yellow figures and lighter than red, blue and grey ones, so every figure
+// stands out from the track by its lightness as well as its hue.
+inline constexpr glm::vec3 kTrackTileLight{0.71f, 0.74f, 0.83f};
+inline constexpr glm::vec3 kTrackTileDark{0.64f, 0.68f, 0.78f};
 // A gate across the track: posts and a lintel (submesh 0) around a glass panel (submesh 1,
 // meant for a transparent colour material). Feet at y = 0, centred on x = 0.
 MeshPtr GateFrame(float width);

@@ -572,6 +572,7 @@ const DirectionalLight& FallbackSun() {
 // snapped to whole texels so edges do not crawl as the camera moves.
 void RenderSystem::SetUpView(View& v) {
   v.cam_world = v.cam->Owner().LocalToWorld();
+  if (v.cam->shake != glm::vec3(0.0f)) v.cam_world = glm::translate(v.cam_world, v.cam->shake);
   const Projection& proj = v.cam->GetProjection();
   const glm::mat4 view = proj.View(v.cam_world);
   v.view_proj = proj.Proj(static_cast<float>(v.w) / static_cast<float>(v.h)) * view;
@@ -795,9 +796,20 @@ void AppendParticles(const ParticleSystem& ps, const glm::mat4& cam_world, const
       c = glm::vec4(glm::vec3(c) * (0.55f + 0.45f * facing), c.a);
       c.a *= glm::clamp((1.0f - f) * 4.0f, 0.0f, 1.0f);
     } else {
+      // A puff is a round blob facing the camera (an octagon), so a splash reads as paint.
       u = cam_right * p.size * 0.5f;
       w = cam_up * p.size * 0.5f;
       c.a *= (1.0f - f) * std::min(1.0f, f * 8.0f);
+      const auto centre = static_cast<uint32_t>(cverts.size());
+      const glm::u8vec4 bytes = ToBytes(c);
+      cverts.push_back({p.position, bytes});
+      static constexpr float kRim[8][2] = {
+          {1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+          {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
+      for (const auto& r : kRim) cverts.push_back({p.position + u * r[0] + w * r[1], bytes});
+      for (uint32_t k = 0; k < 8; ++k)
+        cidx.insert(cidx.end(), {centre, centre + 1 + k, centre + 1 + (k + 1) % 8});
+      continue;
     }
     const auto a = static_cast<uint32_t>(cverts.size());
     const glm::u8vec4 b = ToBytes(c);
@@ -986,7 +998,10 @@ void RenderSystem::FinishFrame() {
   if (!g.ready) RenderSystemAccess::Init(g);
   auto batches = Overlay::Batches();
   auto verts = Overlay::Vertices();
-  if (!batches.empty()) {
+  // The scene's over-interface effects go in among the batches where the interface marked
+  // their place (after everything when it marked none).
+  const size_t effects_at = Overlay::EffectsBatch();
+  const auto begin_overlay = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
     glDisable(GL_DEPTH_TEST);
@@ -998,13 +1013,24 @@ void RenderSystem::FinishFrame() {
     glUniform1i(g.overlay.U("u_texture"), 0);
     glBindVertexArray(g.ov_vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.ov_vbo);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  bool effects_drawn = false;
+  if (!batches.empty()) {
+    begin_overlay();
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(OverlayVertex)),
                  verts.data(), GL_STREAM_DRAW);
-    glActiveTexture(GL_TEXTURE0);
     auto& textures = OverlayTextures();
     g.ov_tex.resize(textures.size(), 0);
     g.ov_version.resize(textures.size(), 0);
-    for (const Overlay::Batch& b : batches) {
+    for (size_t k = 0; k < batches.size(); ++k) {
+      const Overlay::Batch& b = batches[k];
+      if (k == effects_at && !effects_drawn) {
+        glDisable(GL_SCISSOR_TEST);
+        OverInterfacePass();
+        effects_drawn = true;
+        begin_overlay();
+      }
       const OverlayTexture& t = textures[b.texture];
       GLuint& id = g.ov_tex[b.texture];
       if (!id) id = MakeTexture(GL_LINEAR);
@@ -1052,7 +1078,7 @@ void RenderSystem::FinishFrame() {
     glBindVertexArray(0);
   }
   Overlay::ClearQueue();
-  OverInterfacePass();
+  if (!effects_drawn) OverInterfacePass();
   building_.cpu_ms +=
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (rendered_) {

@@ -23,7 +23,12 @@ void Canvas::Created() {
 void Canvas::FitScreen(int width, int height) {
   const glm::vec2 screen(static_cast<float>(std::max(width, 1)),
                          static_cast<float>(std::max(height, 1)));
-  scale_ = std::min(screen.x / kReferenceSize.x, screen.y / kReferenceSize.y);
+  // A landscape screen (a tablet turned, a desktop window) fits the reference turned too, so the
+  // interface keeps the size the screen's shorter side gives it instead of shrinking to fit
+  // the reference's height into the short side.
+  const glm::vec2 reference =
+      screen.x > screen.y ? glm::vec2(kReferenceSize.y, kReferenceSize.x) : kReferenceSize;
+  scale_ = std::min(screen.x / reference.x, screen.y / reference.y);
   size_ = screen / scale_;
   if (auto* rt = Owner().GetComponent<RectTransform>()) {
     if (rt->Pivot() != glm::vec2(0.5f)) rt->SetPivot(glm::vec2(0.5f));
@@ -67,6 +72,8 @@ bool Canvas::ContainsScreenPoint(const RectTransform& element, glm::vec2 pixel) 
   const float t = -o.z / d.z;
   return element.LocalRect().Contains(glm::vec2(o) + glm::vec2(d) * t);
 }
+
+TS_REGISTER_COMPONENT(EffectsLayer) {}
 
 TS_REGISTER_COMPONENT(Canvas) {
   type.Field(
@@ -190,10 +197,18 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
     graphics_.clear();
     Walk(canvas->Owner(), [&](SceneObject& o) {
       for (auto& c : o.Components())
-        if (c->Alive() && c->IsEnabled())
-          if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics_.push_back(g);
+        if (c->Alive() && c->IsEnabled()) {
+          if (auto* g = dynamic_cast<Graphic*>(c.get()))
+            graphics_.push_back(g);
+          else if (dynamic_cast<EffectsLayer*>(c.get()))
+            graphics_.push_back(nullptr);  // the effects' place
+        }
     });
     for (Graphic* g : graphics_) {
+      if (!g) {
+        if (draw_.effects_batch == SIZE_MAX) draw_.effects_batch = draw_.batches.size();
+        continue;
+      }
       if (!g->Alive()) continue;  // destroyed by an earlier element's mesh modifier
       const VertexList& vh = g->Geometry();
       if (vh.Indices().empty()) continue;
@@ -204,7 +219,8 @@ const ScreenDrawList& UiSystem::BuildDrawList() {
         draw_.vertices.push_back({canvas->CanvasToScreen(glm::vec2(p)), v.uv, v.color});
       }
       const PixelImage* tex = g->Texture();
-      if (draw_.batches.empty() || draw_.batches.back().texture != tex)
+      if (draw_.batches.empty() || draw_.batches.back().texture != tex ||
+          draw_.effects_batch == draw_.batches.size())
         draw_.batches.push_back({tex, static_cast<uint32_t>(draw_.indices.size()), 0});
       for (uint32_t i : vh.Indices()) draw_.indices.push_back(base + i);
       draw_.batches.back().index_count += static_cast<uint32_t>(vh.Indices().size());
@@ -244,7 +260,9 @@ uint32_t UiSystem::TextureFor(const PixelImage* image) {
 
 void UiSystem::Render() {
   const ScreenDrawList& dl = BuildDrawList();
-  for (const ScreenBatch& b : dl.batches) {
+  for (size_t k = 0; k < dl.batches.size(); ++k) {
+    const ScreenBatch& b = dl.batches[k];
+    if (k == dl.effects_batch) render::Overlay::MarkEffects();
     triangles_.clear();
     for (uint32_t i = b.first_index; i < b.first_index + b.index_count; ++i) {
       const ScreenVertex& v = dl.vertices[dl.indices[i]];

@@ -20,7 +20,8 @@ class Canvas : public Component {
  public:
   static constexpr glm::vec2 kReferenceSize{750.0f, 1334.0f};
 
-  // Screen pixels per canvas unit: the largest scale at which the reference size fits.
+  // Screen pixels per canvas unit: the largest scale at which the reference size fits (turned
+  // for a landscape screen).
   float ScaleFactor() const { return scale_; }
   // The canvas's size in its units: the whole screen, at least the reference size.
   glm::vec2 Size() const { return size_; }
@@ -69,12 +70,21 @@ struct ScreenDrawList {
   std::vector<ScreenVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<ScreenBatch> batches;
+  // The batch before which the scene's over-interface effects are drawn (the first shown
+  // EffectsLayer); batches.size() or more: after everything.
+  size_t effects_batch = SIZE_MAX;
   void Clear() {
     vertices.clear();
     indices.clear();
     batches.clear();
+    effects_batch = SIZE_MAX;
   }
 };
+
+// Where, among the interface, the scene's over-interface effects are drawn (the renderer's
+// Overlay::MarkEffects): what comes before this element in draw order lies under them, what
+// comes after over them. Put one behind a panel, and its confetti falls behind its card.
+class EffectsLayer : public Component {};
 
 class UiSystem : public System {
  public:

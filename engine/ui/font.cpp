@@ -35,7 +35,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float pixel_height) {
   f->descent_ = desc * f->scale_;
   f->line_gap_ = gap * f->scale_;
 
-  // Bake ASCII, Latin-1 and a few symbols (dashes, quotes, arrows, stars, ticks) into one
+  // Bake ASCII, Latin-1 and a few symbols (dashes, quotes, arrows, stars, a hand, ticks) into one
   // coverage atlas.
   constexpr int kSize = 1024;
   auto atlas = std::make_shared<PixelImage>();
@@ -45,8 +45,8 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float pixel_height) {
   struct Range {
     int first, count;
   };
-  const Range ranges[] = {{32, 95},     {160, 96},   {0x2010, 24},
-                          {0x2190, 44}, {0x2605, 2}, {0x2713, 5}};
+  const Range ranges[] = {{32, 95},    {160, 96},   {0x2010, 24}, {0x2190, 44},
+                          {0x2605, 2}, {0x261D, 1}, {0x2713, 5}};
   stbtt_pack_context pc;
   if (!stbtt_PackBegin(&pc, top_down.data(), kSize, kSize, 0, 2, nullptr))
     throw std::runtime_error(path + ": cannot start packing the font atlas");

@@ -5,6 +5,7 @@
 namespace engine::ui {
 TS_DECLARE_COMPONENT_REGISTRATION(Button);
 TS_DECLARE_COMPONENT_REGISTRATION(Canvas);
+TS_DECLARE_COMPONENT_REGISTRATION(EffectsLayer);
 TS_DECLARE_COMPONENT_REGISTRATION(Image);
 TS_DECLARE_COMPONENT_REGISTRATION(RectTransform);
 TS_DECLARE_COMPONENT_REGISTRATION(Text);
@@ -15,6 +16,7 @@ namespace engine {
 void RegisterUiComponents() {
   ui::TsRegisterComponent_Button();
   ui::TsRegisterComponent_Canvas();
+  ui::TsRegisterComponent_EffectsLayer();
   ui::TsRegisterComponent_Image();
   ui::TsRegisterComponent_RectTransform();
   ui::TsRegisterComponent_Text();

@@ -19,6 +19,12 @@ void Text::SetFontSize(float size) {
   SetVerticesDirty();
 }
 
+void Text::SetOutline(glm::vec4 colour, float width) {
+  outline_colour_ = colour;
+  outline_width_ = std::max(width, 0.0f);
+  SetVerticesDirty();
+}
+
 void Text::SetAlignment(TextAlign a) {
   if (a == align_) return;
   align_ = a;
@@ -88,11 +94,26 @@ void Text::Populate(VertexList& vh) {
   const ui::Rect r = rt->LocalRect();
   const int col = static_cast<int>(align_) % 3, row = static_cast<int>(align_) / 3;
   float top = row == 0 ? r.Max().y : row == 1 ? r.Center().y + block_h * 0.5f : r.min.y + block_h;
-  const glm::vec4 colour = Color();
-  float baseline = top - ascent;
+  // The glyphs once per pass: the outline's copies, shifted around the glyph, then the glyphs.
+  const bool outlined = outline_width_ > 0.0f && outline_colour_.a > 0.0f;
+  static constexpr glm::vec2 kAround[] = {
+      {1, 0},  {0.7071f, 0.7071f},  {0, 1}, {-0.7071f, 0.7071f}, {-1, 0}, {-0.7071f, -0.7071f},
+      {0, -1}, {0.7071f, -0.7071f}, {0, 0}};
+  const size_t first = outlined ? 0 : 8;
+  for (size_t pass = first; pass < 9; ++pass)
+    Emit(
+        vh, *f, cps, k, ascent, line_h, top, col, r, kAround[pass] * outline_width_,
+        pass == 8 ? Color() : glm::vec4(glm::vec3(outline_colour_), outline_colour_.a * Color().a));
+}
+
+void Text::Emit(VertexList& vh, const Font& font, const std::vector<uint32_t>& cps, float k,
+                float ascent, float line_h, float top, int col, const ui::Rect& r, glm::vec2 shift,
+                glm::vec4 colour) const {
+  const Font* f = &font;
+  float baseline = top - ascent + shift.y;
   ForEachLine(cps, [&](size_t b, size_t e) {
     const float w = LineWidth(*f, cps, b, e) * k;
-    float pen = col == 0 ? r.min.x : col == 1 ? r.Center().x - w * 0.5f : r.Max().x - w;
+    float pen = (col == 0 ? r.min.x : col == 1 ? r.Center().x - w * 0.5f : r.Max().x - w) + shift.x;
     for (size_t i = b; i < e; ++i) {
       const Glyph& g = f->GetGlyph(cps[i]);
       if (g.visible) {
@@ -151,7 +172,25 @@ TS_REGISTER_COMPONENT(Text) {
           [](const Text& t) -> J {
             const glm::vec4 c = t.Color();
             return J::array({c.x, c.y, c.z, c.w});
-          });
+          })
+      .Field(
+          "Outline", "vector",
+          [](Text& t, const J& j, FieldContext& c) {
+            glm::vec4 v(0.0f);
+            FieldCodec<glm::vec4>::Set(v, j, t.Owner(), c);
+            t.SetOutline(v, t.OutlineWidth());
+          },
+          [](const Text& t) -> J {
+            const glm::vec4 c = t.OutlineColour();
+            return J::array({c.x, c.y, c.z, c.w});
+          })
+      .Field(
+          "OutlineWidth", "float",
+          [](Text& t, const J& j, FieldContext& c) {
+            if (!j.is_number()) return c.Problem("expected float");
+            t.SetOutline(t.OutlineColour(), j.get<float>());
+          },
+          [](const Text& t) -> J { return t.OutlineWidth(); });
 }
 
 }  // namespace engine::ui

@@ -3,6 +3,7 @@
 // per visible glyph (spaces advance the pen and draw nothing).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
@@ -21,6 +22,8 @@ enum class TextAlign {
   LowerRight,
 };
 
+struct Rect;
+
 class Text : public Graphic {
  public:
   const std::string& GetText() const { return text_; }
@@ -33,6 +36,11 @@ class Text : public Graphic {
   // Null: the default font.
   void SetFont(std::shared_ptr<Font> font);
   Font* GetFont() const;
+  // An outline around every glyph: `width` canvas units of `colour` (alpha 0: none), drawn under
+  // the glyphs, so a caption reads over any sky, gate or crowd.
+  glm::vec4 OutlineColour() const { return outline_colour_; }
+  float OutlineWidth() const { return outline_width_; }
+  void SetOutline(glm::vec4 colour, float width);
   // The width of the widest line at the current size, in local units.
   float PreferredWidth() const;
 
@@ -42,10 +50,16 @@ class Text : public Graphic {
   void Populate(VertexList& vh) override;
 
  private:
+  // One copy of every glyph, shifted by `shift`, in `colour`.
+  void Emit(VertexList& vh, const Font& font, const std::vector<uint32_t>& cps, float k,
+            float ascent, float line_h, float top, int col, const ui::Rect& r, glm::vec2 shift,
+            glm::vec4 colour) const;
   std::string text_;
   float font_size_ = 40.0f;
   TextAlign align_ = TextAlign::MiddleCenter;
   std::shared_ptr<Font> font_;
+  glm::vec4 outline_colour_{0.0f};
+  float outline_width_ = 0.0f;
 };
 
 }  // namespace engine::ui

@@ -70,7 +70,7 @@ TEST_F(ColourMarkTest, AMembersMarkSitsOnItsChestAndFollowsTheWavesRecolouring) 
   EXPECT_EQ(Drawn(*mark), MarkShape::Triangle);
   // On the chest's front, which faces the runner (the member is turned about).
   const glm::vec3 p = o.Position();
-  EXPECT_NEAR(p.x, 1.0f, 0.01f);
+  EXPECT_NEAR(p.x, 1.0f, 0.03f);  // its waiting pose sways a little
   EXPECT_NEAR(p.y, 1.32f, 0.05f);
   EXPECT_NEAR(p.z, 10.0f - 0.16f, 0.02f);
   EXPECT_GT(glm::dot(o.Forward(), glm::vec3(0, 0, -1)), 0.99f) << "it faces the runner";
@@ -129,9 +129,10 @@ TEST_F(ColourMarkTest, AGateShowsTheColourOfItsName) {
   for (size_t i = 0; i < marks.size(); ++i) {
     EXPECT_EQ(Drawn(*marks[i]), gates[i].second) << gates[i].first;
     if (gates[i].second == MarkShape::None) continue;
-    // High on the glass, on the side the runner comes from.
+    // In the middle of the glass, on the side the runner comes from.
     const glm::vec3 p = marks[i]->Marks()[0]->Position();
-    EXPECT_GT(p.y, 1.9f);
+    EXPECT_GT(p.y, 1.2f);
+    EXPECT_LT(p.y, 1.8f);
     EXPECT_LT(p.z, 20.0f);
   }
 }

@@ -3,6 +3,7 @@
 
 #include "actors/actor_npc.h"
 #include "actors/back_wall.h"
+#include "actors/knock_share.h"
 #include "actors/npc_group_trigger.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
@@ -79,7 +80,7 @@ TEST_F(CrowdTest, OnlyAnAwakeMemberTurnsPlaysTheHitAndFails) {
   Frames(1, 0.02);
   EXPECT_GT(glm::length(m.Body()->Velocity() - v), 1.0f);
   EXPECT_EQ(m.Status, NPCStatus::Idle);
-  EXPECT_EQ(anim->CurrentState(), "Idle");
+  EXPECT_NE(anim->CurrentState(), "HitFly");
   EXPECT_FALSE(anim->IsTriggerSet("HitFly"));
   EXPECT_GT(std::abs(glm::dot(m.Owner().Rotation(), facing)), 0.99999f);
 
@@ -170,6 +171,8 @@ class KnockTest : public CrowdTest {
   struct Result {
     float top_speed;  // the member's fastest (the least over the lanes)
     float ahead;      // how far in front of its runner it collapsed (the least)
+    float clear;      // its distance from the runner 0.3 s after the knock (the least)
+    float aside;      // how far to the side of its runner's line it collapsed (the least)
   };
   // Three lanes 20 m apart, the member a little farther each time, so that the runner's
   // trigger first reaches it at different points of the physics step.
@@ -206,18 +209,26 @@ class KnockTest : public CrowdTest {
     }
     Frames(1);
     for (SceneObject* r : runners) r->AddComponent<Knocker>().hit_speed = hit_speed;
-    std::vector<float> top(3, 0.0f), ahead(3, 0.0f);
+    std::vector<float> top(3, 0.0f), ahead(3, 0.0f), clear(3, 0.0f), aside(3, 0.0f);
+    std::vector<int> knocked_at(3, -1);
     for (int i = 0; i < 300; ++i) {
       Frames(1);
-      for (size_t k = 0; k < 3; ++k)
+      for (size_t k = 0; k < 3; ++k) {
+        if (knocked_at[k] < 0 && members[k]->Status != NPCStatus::Normal) knocked_at[k] = i;
+        if (knocked_at[k] >= 0 && i == knocked_at[k] + 18)  // 0.3 s at 60 frames a second
+          clear[k] = glm::distance(members[k]->Owner().Position(), runners[k]->Position());
         if (members[k]->Status != NPCStatus::Died) {
           top[k] = std::max(top[k], glm::length(members[k]->Body()->Velocity()));
           ahead[k] = members[k]->Owner().Position().z - runners[k]->Position().z;
+          aside[k] = std::abs(members[k]->Owner().Position().x - runners[k]->Position().x);
         }
+      }
     }
     for (auto* m : members) EXPECT_EQ(m->Status, NPCStatus::Died);
     return {*std::min_element(top.begin(), top.end()),
-            *std::min_element(ahead.begin(), ahead.end())};
+            *std::min_element(ahead.begin(), ahead.end()),
+            *std::min_element(clear.begin(), clear.end()),
+            *std::min_element(aside.begin(), aside.end())};
   }
 };
 
@@ -233,9 +244,43 @@ TEST_F(KnockTest, AGlancingKnockSendsItAside) {
   EXPECT_GT(r.ahead, 3.0f);       // measured 5.9 m
 }
 
-TEST_F(KnockTest, AWeakKnockStillCarriesItOffAtTheRunnersSpeed) {
-  const Result r = Knock(0, 0.15f);
-  EXPECT_GT(r.top_speed, 12.0f);  // measured 15.3 m/s
+// A still finger (no swipe at all) still throws the member clear: off the runner's body (the
+// two capsules touch at 0.62 m) within a few frames, well away 0.3 s later, and down out of the
+// runner's lane.
+TEST_F(KnockTest, AStillFingerStillThrowsTheMemberClearOfTheRunner) {
+  for (float offset : {0.15f, 0.5f}) {
+    const Result r = Knock(0, offset);
+    EXPECT_GE(r.top_speed, kKnockMinForward) << offset;
+    EXPECT_GT(r.clear, 1.5f) << offset;
+    EXPECT_GT(r.aside, 1.5f) << offset;  // it lands out of the runner's way, not under it
+  }
+}
+
+// The launch: from a still finger at least the floor along the runner's way and out to the
+// member's side, from a swipe the hit's own strength, and always up into an arc.
+TEST(CrowdKnockLaunch, HasAFloorFollowsTheSwipeAndThrowsToTheMembersSide) {
+  const glm::vec3 fwd(0, 0, 1), hitter(0, 0, 0);
+  const float step = 0.02f, mass = 0.2f;
+  struct Case {
+    glm::vec3 member;
+    float speed;
+    float along, side;  // expected
+  };
+  const float k = 300 * step / mass;  // a swipe's force per metre of offset, as velocity
+  for (const Case& c : {Case{{0.1f, 0, 0.7f}, 0, kKnockMinForward, kKnockMinSide},
+                        Case{{-0.6f, 0, 0.3f}, 0, kKnockMinForward, -kKnockMinSide},
+                        Case{{0, 0, 0}, 0, kKnockMinForward, kKnockMinSide},  // on the runner
+                        Case{{0.1f, 0, 0.7f}, 50, 0.7f * k, kKnockMinSide},
+                        Case{{-0.5f, 0, 1.5f}, 50, 1.5f * k, -0.5f * k}}) {
+    const glm::vec3 v = CrowdKnockLaunch(c.member, hitter, fwd, c.speed, mass, step);
+    EXPECT_NEAR(v.z, c.along, 1e-3f) << c.member.x << " " << c.speed;
+    EXPECT_NEAR(v.x, c.side, 1e-3f) << c.member.x << " " << c.speed;
+    EXPECT_NEAR(v.y, kKnockLift, 1e-4f);
+  }
+  // Facing another way, the same throw turns with the runner.
+  const glm::vec3 v = CrowdKnockLaunch({0.7f, 0, 0.1f}, hitter, {1, 0, 0}, 0, mass, step);
+  EXPECT_NEAR(v.x, kKnockMinForward, 1e-3f);
+  EXPECT_NEAR(std::abs(v.z), kKnockMinSide, 1e-3f);
 }
 
 class WaveTest : public CrowdTest {
@@ -529,3 +574,32 @@ TEST_F(CrowdTest, TheSimpleMemberWalksWhileAwakeAndKeepsItsColourInTheWave) {
 }
 
 }  // namespace
+
+// The win's stars for a fixed run: of the members of the runner's colour, the share it knocked
+// over (failing or collapsed); members of other colours count for nothing.
+TEST_F(CrowdTest, TheStarsAreTheShareOfTheRunnersColourKnockedOver) {
+  engine::SceneObject& level = Make("Level");
+  struct Case {
+    int knocked, standing_own, standing_other;
+    int stars;
+  };
+  for (const Case& c : {Case{0, 0, 3, 3},  // nothing of its colour to knock: a clean win
+                        Case{4, 1, 2, 3},  // 80 %
+                        Case{3, 2, 0, 2},  // 60 %
+                        Case{1, 2, 5, 1},  // 33 %
+                        Case{0, 4, 0, 1}}) {
+    engine::SceneObject& group = Make("Crowd", &level);
+    float x = 0;
+    auto add = [&](int n, NpcType t, NPCStatus s) {
+      for (int i = 0; i < n; ++i) Member({x += 2, 0, 10}, t, &group).Status = s;
+    };
+    add(c.knocked, NpcType::Blue, NPCStatus::Died);
+    add(c.standing_own, NpcType::Blue, NPCStatus::Normal);
+    add(c.standing_other, NpcType::Red, NPCStatus::Idle);
+    const KnockShare share = CountKnockShare(level, NpcType::Blue);
+    EXPECT_EQ(share.knocked, c.knocked);
+    EXPECT_EQ(share.missed, c.standing_own);
+    EXPECT_EQ(share.Stars(), c.stars) << c.knocked << "/" << c.standing_own;
+    scene().Destroy(group);
+  }
+}

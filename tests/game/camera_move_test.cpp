@@ -151,8 +151,8 @@ TEST_F(CameraMoveTest, DriftsOnlyInTheRunAndFacesTheHeroFromTheRescueOn) {
   EXPECT_LT(std::abs(glm::dot(cam->Rotation(), running)), 0.9999f);
 }
 
-// The finish shot: 0.3 s after the call the camera flies to EndPos (5 s, out-quad), facing the
-// hero all the way because the rescue has begun.
+// The finish shot: 0.3 s after the call the camera flies to EndPos (5 s, out-quad, lifted in an
+// arc that is gone at both ends), facing the hero all the way because the rescue has begun.
 TEST_F(CameraMoveTest, TheFinishShotSetsOffAfterAThirdOfASecondAndArrivesFiveSecondsLater) {
   Build();
   const glm::vec3 start = cam->Position();
@@ -168,9 +168,11 @@ TEST_F(CameraMoveTest, TheFinishShotSetsOffAfterAThirdOfASecondAndArrivesFiveSec
   // Out-quad: 2.5 s into the flight (2.8 s) it is three quarters of the way (a frame's flight
   // at that point is 0.4 m).
   Frames(124, 0.02);
-  EXPECT_NEAR(glm::distance(cam->Position(), start + (goal - start) * 0.75f), 0.0f, 0.4f);
+  const glm::vec3 lift(0.0f, CameraMove::WinFlightLift(0.5f), 0.0f);
+  EXPECT_GT(lift.y, 1.0f) << "half way it flies well above the straight line";
+  EXPECT_NEAR(glm::distance(cam->Position(), start + (goal - start) * 0.75f + lift), 0.0f, 0.4f);
   Frames(100, 0.02);  // 4.8 s: 4.5 s into the flight, 1 % of the way still to go
-  EXPECT_NEAR(glm::distance(cam->Position(), goal), 0.01f * glm::distance(start, goal), 0.1f);
+  EXPECT_NEAR(glm::distance(cam->Position(), goal), 0.01f * glm::distance(start, goal), 0.15f);
   Frames(26, 0.02);  // 5.32 s
   EXPECT_NEAR(glm::distance(cam->Position(), goal), 0.0f, 1e-4);
   SceneObject* hero = stage->Find("Hero");

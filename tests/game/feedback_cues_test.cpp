@@ -12,6 +12,7 @@
 #include "actors/qo_audio_manager.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
+#include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "levelflow/level_controller.h"
 #include "tests/support/set_field.h"
@@ -179,6 +180,43 @@ TEST_F(ConfettiTest, EveryLevelRefreshStopsTheConfetti) {
     ASSERT_NE(lc.CurrentLevel(), nullptr);
     for (ParticleSystem* p : rig.systems) EXPECT_FALSE(p->IsEmitting());
   }
+}
+
+// The confetti rides with the main camera: a camera that flies, or the next level's camera far
+// away, keeps the live cards where they were on the screen, to fade there.
+TEST_F(ConfettiTest, LiveCardsKeepTheirPlaceOnTheScreenWhenTheCameraMovesOrChanges) {
+  Rig rig = MakeRig(nullptr);
+  auto mean_seen_from = [&](const SceneObject& eye) {
+    glm::vec3 sum(0.0f);
+    size_t n = 0;
+    for (const auto& p : rig.systems[0]->Particles()) {
+      sum += glm::vec3(glm::inverse(eye.LocalToWorld()) * glm::vec4(p.position, 1.0f));
+      ++n;
+    }
+    return n ? sum / static_cast<float>(n) : sum;
+  };
+  SceneObject& first = scene.CreateObject("Camera", &level);
+  first.SetTag("MainCamera");
+  first.AddComponent<engine::render::Camera>();
+  first.SetPosition({0, 6, 100});
+  Frames(2);
+  rig.manager->ConfettiEmit();
+  Frames(20);
+  const glm::vec3 before = mean_seen_from(first);
+  first.SetPosition({3, 8, 104});  // the finish shot flies on
+  first.SetEulerAngles({20, 15, 0});
+  Frames(1);
+  EXPECT_LT(glm::distance(mean_seen_from(first), before), 0.6f);  // a frame's fall at most
+
+  const glm::vec3 seen = mean_seen_from(first);
+  lc.ReloadLevel();  // the camera goes with the old level; the next level brings its own
+  SceneObject& next = scene.CreateObject("Camera", &root);
+  next.SetTag("MainCamera");
+  next.AddComponent<engine::render::Camera>();
+  next.SetPosition({0, 6, -6});
+  Frames(3);
+  EXPECT_GT(rig.systems[0]->ParticleCount(), 0u);
+  EXPECT_LT(glm::distance(mean_seen_from(next), seen), 1.5f) << "three frames' fall at most";
 }
 
 TEST_F(ConfettiTest, AManagerInALevelTakesItsRefreshListenerWithIt) {

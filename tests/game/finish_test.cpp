@@ -23,6 +23,7 @@
 #include "kit/qo_input.h"
 #include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
+#include "levelflow/run_score.h"
 #include "tests/support/set_field.h"
 #include "tests/support/test_support.h"
 #include "ui/qo_ui_animation.h"
@@ -106,6 +107,7 @@ class FinishTest : public testing_support::EngineTest {
 
 TEST_F(FinishTest, SavingGirlForThreePointSixSecondsThenWinAndThePanelHalfASecondLater) {
   Frames(2, kDt);
+  RunScore::Stars = 0;
   Start();
   EXPECT_EQ(GameManager::GameState, GameState::SavingGirl);
   EXPECT_FALSE(QoInput::CanInput());
@@ -122,6 +124,7 @@ TEST_F(FinishTest, SavingGirlForThreePointSixSecondsThenWinAndThePanelHalfASecon
   EXPECT_LE(win_at, 3.6 + kDt + 1e-6);
   EXPECT_NEAR(panel_at - win_at, 0.5, kDt + 1e-6) << "asked for at the win, shown 0.5 s later";
   EXPECT_EQ(GameManager::GameState, GameState::Win);
+  EXPECT_EQ(RunScore::Stars, 3) << "written at the win: no member of the runner's colour missed";
   EXPECT_EQ(move->Status(), ActorStatus::Idle) << "the finish leaves the runner's status alone";
   EXPECT_TRUE(trail->IsEmitting()) << "nothing switches the trail off after the finish";
   EXPECT_EQ(trail->MinVertexDistance, 3.0f);
@@ -188,7 +191,8 @@ TEST_F(FinishTest, TheFinishLineStartsTheRescueOnlyDuringTheRun) {
   EXPECT_TRUE(engine::tween::IsTweening(*runner));
 }
 
-// The girl walks to the rescue point as it stood when she set off, then rides on the carrier.
+// The girl walks to the rescue point as it stood when she set off, turning to its facing, then
+// is lifted onto the carrier (the runner's carry point): at its origin, in its pose, riding on it.
 class FinishGirlTest : public testing_support::EngineTest {};
 
 TEST_F(FinishGirlTest, SheEndsExactlyOnTheCarrierEvenIfItMovedAndThenRidesOnIt) {
@@ -213,11 +217,16 @@ TEST_F(FinishGirlTest, SheEndsExactlyOnTheCarrierEvenIfItMovedAndThenRidesOnIt) 
   Frames(1, kDt);  // 2 s
   EXPECT_EQ(girl.Parent(), &carrier);
   EXPECT_NEAR(glm::distance(girl.Position(), carrier.Position()), 0.0f, 1e-5);
-  EXPECT_NEAR(girl.EulerAngles().y, 180.0f, 1e-3) << "her world pose is kept";
-  carrier.SetPosition({0.0f, 1.5f, 20.0f});
-  carrier.SetEulerAngles({0.0f, 90.0f, 0.0f});
-  EXPECT_NEAR(glm::distance(girl.Position(), carrier.Position()), 0.0f, 1e-5);
-  EXPECT_NEAR(girl.EulerAngles().y, 270.0f, 1e-3);
+  EXPECT_GT(std::abs(glm::dot(girl.Rotation(), carrier.Rotation())), 0.99999f)
+      << "she faces the way she is carried";
+  // Wherever the carry point goes, and however it turns, she stays on it.
+  for (const glm::vec3& turn : {glm::vec3(0, 90, 0), glm::vec3(0, 200, 10)}) {
+    carrier.SetPosition(carrier.Position() + glm::vec3(0.5f, 0.5f, 8.0f));
+    carrier.SetEulerAngles(turn);
+    Frames(1, kDt);
+    EXPECT_NEAR(glm::distance(girl.Position(), carrier.Position()), 0.0f, 1e-5);
+    EXPECT_GT(std::abs(glm::dot(girl.Rotation(), carrier.Rotation())), 0.99999f);
+  }
 }
 
 }  // namespace

@@ -135,11 +135,13 @@ TEST_F(LevelWidgetsTest, TheBarShowsTheWayToTheFinishAndStartsAgainOnEachLevel) 
   EXPECT_FLOAT_EQ(bar->Value(), 1.0f);
   EXPECT_FLOAT_EQ(bar->Bar()->FillAmount(), 1.0f);
 
-  // Hidden, then a reload: shown again, back to the start.
+  // Hidden, then a reload: shown again, empty from the level's first frame (no slide down).
   CUR_ProgressBar::_Hide();
   LevelController::Instance()->ReloadLevel();
-  Frames(3);
+  Frames(1);
   EXPECT_TRUE(bar->Owner().ActiveInHierarchy());
+  EXPECT_FLOAT_EQ(bar->Value(), 0.0f);
+  EXPECT_NEAR(bar->Bar()->FillAmount(), 0.0f, 1e-5f);
   Frames(120);
   EXPECT_FLOAT_EQ(bar->Value(), 0.0f);
   EXPECT_NEAR(bar->Bar()->FillAmount(), 0.0f, 1e-5f);

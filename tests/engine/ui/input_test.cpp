@@ -209,7 +209,9 @@ TEST_F(UiInputTest, ThePressOfTheFrameThatResizesTheScreenMeetsTheNewLayout) {
   for (const Screen& s : screens) {
     SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
     eng.GetInput().SetScreenSize(s.w, s.h);
-    const float scale = std::min(s.w / 750.0f, s.h / 1334.0f);
+    // The reference turned on a landscape screen.
+    const float scale =
+        s.w > s.h ? std::min(s.w / 1334.0f, s.h / 750.0f) : std::min(s.w / 750.0f, s.h / 1334.0f);
     const glm::vec2 corner(s.w - 100.0f * scale, s.h - 100.0f * scale);
     const int before = clicks;
     Tap(corner);

@@ -36,8 +36,11 @@ TEST_F(UiLayoutTest, CanvasFitsTheReferenceSizeIntoTheScreen) {
       {750, 1334, 1.0f, {750, 1334}},
       {1080, 1920, 1920.0f / 1334.0f, {1080.0f * 1334.0f / 1920.0f, 1334}},
       {1500, 2668, 2.0f, {750, 1334}},
-      {1500, 1334, 1.0f, {1500, 1334}},  // wide: more room sideways
+      {1000, 1334, 1.0f, {1000, 1334}},  // wide: more room sideways
       {750, 2000, 1.0f, {750, 2000}},    // tall phone: more room up and down
+      // Landscape: the reference turned, so the interface keeps the size of the shorter side.
+      {1920, 1080, 1920.0f / 1334.0f, {1334, 1080.0f * 1334.0f / 1920.0f}},
+      {2668, 1500, 2.0f, {1334, 750}},
   };
   for (const Case& c : cases) {
     canvas.FitScreen(c.w, c.h);
@@ -69,12 +72,12 @@ TEST_F(UiLayoutTest, AnchoredPositionIsTheOffsetFromTheAnchorAndFollowsResizes) 
   EXPECT_EQ(stretched.Size(), glm::vec2(710, 30));
 
   // A wider screen: the corner element stays at its corner, the bar widens.
-  canvas.FitScreen(1500, 1334);
+  canvas.FitScreen(1000, 1334);
   EXPECT_EQ(corner.AnchoredPosition(), glm::vec2(-10, -20));
-  EXPECT_EQ(glm::vec2(corner.Owner().LocalPosition()), glm::vec2(750 - 10, 667 - 20));
-  EXPECT_EQ(stretched.Size(), glm::vec2(1460, 30));
+  EXPECT_EQ(glm::vec2(corner.Owner().LocalPosition()), glm::vec2(500 - 10, 667 - 20));
+  EXPECT_EQ(stretched.Size(), glm::vec2(960, 30));
   const glm::vec2 top_right = canvas.LocalToScreen(corner, corner.LocalRect().Max());
-  EXPECT_NEAR(top_right.x, 1500 - 10, 1e-3);
+  EXPECT_NEAR(top_right.x, 1000 - 10, 1e-3);
   EXPECT_NEAR(top_right.y, 1334 - 20, 1e-3);
 }
 
