@@ -55,6 +55,11 @@ engine::RigidBody* Actor_Npc_Ragdoll::Body() {
   return Rigidbody.Get();
 }
 
+void Actor_Npc_Ragdoll::Created() {
+  // The ragdoll is built with the level, so that the member's fall builds nothing.
+  if (_NPC_PM) _NPC_PM->Prepare();
+}
+
 void Actor_Npc_Ragdoll::FirstFrame() {
   if (_NPC_PM) _NPC_PM->Owner().SetActive(false);
 }

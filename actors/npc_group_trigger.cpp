@@ -1,12 +1,20 @@
 #include "actors/npc_group_trigger.h"
 
 #include "actors/actor_npc_ragdoll.h"
+
+#include <algorithm>
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_world.h"
 #include "levelflow/game.h"
+
+void NPCGroupTrigger::Created() {
+  Owner().GetComponentsInChildren(members_, true);
+  members_.reserve(members_.size() + 8);
+  found_.reserve(std::max<size_t>(64, 2 * members_.size()));
+}
 
 void NPCGroupTrigger::TriggerEntered(engine::Collider& other) {
   if (!other.Owner().CompareTag("Player")) return;
@@ -19,9 +27,9 @@ void NPCGroupTrigger::BeginVariation() {
 }
 
 void NPCGroupTrigger::BeginMove() {
-  std::vector<Actor_Npc_Ragdoll*> members;
-  Owner().GetComponentsInChildren(members);
-  for (Actor_Npc_Ragdoll* m : members) m->Status = NPCStatus::Normal;
+  members_.clear();
+  Owner().GetComponentsInChildren(members_);
+  for (Actor_Npc_Ragdoll* m : members_) m->Status = NPCStatus::Normal;
 }
 
 engine::Routine NPCGroupTrigger::IE_BeginVariation() {

@@ -15,6 +15,8 @@ class Collider;
 class SceneObject;
 }  // namespace engine
 
+class Actor_Npc_Ragdoll;
+
 class NPCGroupTrigger : public engine::Component {
  public:
   std::vector<engine::Ref<engine::SceneObject>> VariationsPos;  // centres of the wave
@@ -26,10 +28,16 @@ class NPCGroupTrigger : public engine::Component {
 
   void TriggerEntered(engine::Collider& other) override;
 
+ protected:
+  void Created() override;
+
  private:
   // Wakes every crowd member of the group (on an active object at or below the trigger).
   void BeginMove();
   engine::Routine IE_BeginVariation();
 
-  std::vector<engine::Collider*> found_;  // the wave's query results, reused
+  // Reused, with their room made when the group is placed: the members woken, the wave's query
+  // results.
+  std::vector<Actor_Npc_Ragdoll*> members_;
+  std::vector<engine::Collider*> found_;
 };

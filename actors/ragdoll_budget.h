@@ -12,6 +12,7 @@
 // member switched off (the back wall) or whose ragdoll is no longer dead is forgotten.
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
@@ -44,5 +45,5 @@ class RagdollBudget : public engine::Component {
     float age = 0.0f;    // seconds since the collapse
     float still = 0.0f;  // seconds slower than SettleSpeed
   };
-  std::vector<Entry> ragdolls_;  // in the order of their collapse
+  engine::PoolVector<Entry> ragdolls_;  // in the order of their collapse (from the block pool)
 };

@@ -60,6 +60,7 @@ void LevelController::FirstIntoLevel() {
     if (root->ChildCount() > 1) engine::Log::Error(kManyLevels);
     const engine::Template* t = LevelTemplate(CurrentLevelNum);
     if (!t) throw std::runtime_error(kNoLevel);
+    GetScene().GetEngine().GetFrameStats().MarkPlacement();
     currentLevel = engine::Ref<engine::SceneObject>(
         engine::TemplateLibrary::Of(GetScene().GetEngine()).Instantiate(*t, root, true));
   }
@@ -97,6 +98,7 @@ engine::Routine LevelController::DelayInit(const engine::Template* level) {
     engine::Log::Error("LevelController: the level root CurrentLevelInScene is gone");
     co_return;
   }
+  GetScene().GetEngine().GetFrameStats().MarkPlacement();
   currentLevel = engine::Ref<engine::SceneObject>(
       engine::TemplateLibrary::Of(GetScene().GetEngine()).Instantiate(*level, root, true));
   LevelInit();

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <chrono>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -48,7 +49,8 @@ System& Engine::AddSystem(std::unique_ptr<System> s, std::type_index type) {
 
 void Engine::RunFrame(double real_dt, const InputFrame& input) {
   using TimePoint = std::chrono::steady_clock::time_point;
-  TimePoint mark = timing_on_ ? std::chrono::steady_clock::now() : TimePoint{};
+  const TimePoint begin = std::chrono::steady_clock::now();
+  TimePoint mark = begin;
   auto lap = [&](double& into) {
     if (!timing_on_) return;
     const TimePoint now = std::chrono::steady_clock::now();
@@ -83,6 +85,8 @@ void Engine::RunFrame(double real_dt, const InputFrame& input) {
   lap(timing_.animation);
   // 7. after-frame calls
   scene_.RunAfterFrames();
+  if (frame_stats_.Placing())
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->AfterPlacement();
   lap(timing_.game);
   // 8. render and present
   if (!config_.headless)
@@ -91,10 +95,20 @@ void Engine::RunFrame(double real_dt, const InputFrame& input) {
   clock_.EndFrame();
   lap(timing_.render);
   if (timing_on_) ++timing_.frames;
+  frame_stats_.Record(
+      frames_run_++,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
 }
 
 void Engine::Summarise(nlohmann::json& summary) const {
   for (auto& [t, s] : systems_) s->Summarise(summary);
+  const FrameStats& f = frame_stats_;
+  auto ms = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+  summary["frames_ms"] = {{"median", ms(f.MedianMs())},
+                          {"p99", ms(f.P99Ms())},
+                          {"worst", ms(f.WorstMs())},
+                          {"worst_frame", f.WorstFrame()},
+                          {"placement", ms(f.PlacementMs())}};
 }
 
 }  // namespace engine

@@ -215,9 +215,14 @@ void Scene::Destroy(SceneObject& o) {
 
 void Scene::DestroyRecursive(SceneObject& o) {
   o.destroying_ = true;
-  std::vector<SceneObject*> kids = o.children_;
-  for (SceneObject* k : kids)
-    if (!k->destroying_) DestroyRecursive(*k);
+  // The children as they stand (destroying one unlinks it), kept on one stack shared by the
+  // levels of the recursion: each level reads its own stretch by index and gives it back.
+  static std::vector<SceneObject*> stack;
+  const size_t base = stack.size(), end = base + o.children_.size();
+  stack.insert(stack.end(), o.children_.begin(), o.children_.end());
+  for (size_t i = base; i < end; ++i)
+    if (!stack[i]->destroying_) DestroyRecursive(*stack[i]);
+  stack.resize(base);
   o.ForEachComponent([this](Component& c) { Teardown(c); });
   o.MarkDead();
   Unlink(o);
@@ -271,13 +276,16 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 
 void Scene::CollectGarbage() {
   // Freeing can run destructors that destroy more; loop until quiet.
+  // The lists keep their room, so that a destruction during play takes nothing from the heap.
   while (!dead_components_.empty() || !dead_objects_.empty()) {
-    auto comps = std::move(dead_components_);
-    auto objs = std::move(dead_objects_);
-    dead_components_.clear();
-    dead_objects_.clear();
+    std::vector<std::unique_ptr<Component>> comps;
+    std::vector<std::unique_ptr<SceneObject>> objs;
+    comps.swap(dead_components_);
+    objs.swap(dead_objects_);
     comps.clear();
     objs.clear();
+    if (dead_components_.empty()) dead_components_.swap(comps);
+    if (dead_objects_.empty()) dead_objects_.swap(objs);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/component.h"
 
 namespace engine::render {
@@ -66,7 +67,7 @@ class ParticleSystem : public Component {
     float age;
     float life;
   };
-  const std::vector<Particle>& Particles() const { return particles_; }
+  const PoolVector<Particle>& Particles() const { return particles_; }
   // Advances the system by dt seconds of game time (the renderer's animation step).
   void Step(float dt);
 
@@ -80,7 +81,7 @@ class ParticleSystem : public Component {
   float Range(glm::vec2 r) { return r.x + (r.y - r.x) * Rand(); }
   void Spawn();
 
-  std::vector<Particle> particles_;
+  PoolVector<Particle> particles_;  // from the block pool: puffs and confetti come in play
   bool emitting_ = false;
   float cycle_time_ = 0.0f;
   float rate_carry_ = 0.0f;
