@@ -75,6 +75,8 @@ bool LevelController::nextLevel(int _Level) {
         "level request is ignored");
     return false;
   }
+  // Taking the level down belongs to the placement of the next, not to play.
+  GetScene().GetEngine().GetFrameStats().MarkPlacement();
   level->SetActive(false);
   GetScene().Destroy(*level);
   CurrentLevelNum = _Level == -1 ? CurrentLevelNum + 1 : _Level;

@@ -32,6 +32,10 @@ struct Header {
 static_assert(sizeof(Header) == kHeader);
 }  // namespace
 
+BlockPool::~BlockPool() {
+  for (void* c : chunks_) std::free(c);
+}
+
 BlockPool& BlockPool::Shared() {
   static BlockPool* pool = new BlockPool;  // never destroyed: blocks may be freed at exit
   return *pool;
@@ -59,18 +63,21 @@ void BlockPool::NewChunk(size_t at_least) {
     auto* f = reinterpret_cast<FreeBlock*>(carve_ + kHeader);
     f->next = free_[c];
     free_[c] = f;
+    free_bytes_ += size_t{16} << c;
     carve_ += kHeader + (size_t{16} << c);
     left_ -= kHeader + (size_t{16} << c);
   }
   carve_ = static_cast<char*>(std::aligned_alloc(kHeader, bytes));
   if (!carve_) throw std::bad_alloc();
+  chunks_.push_back(carve_);
   left_ = bytes;
   stats_.chunk_bytes += bytes;
   ++stats_.heap_calls;
 }
 
 void BlockPool::Reserve(size_t bytes) {
-  if (left_ < bytes) NewChunk((bytes + kHeader - 1) / kHeader * kHeader);
+  // Blocks given back count: a level placed again finds its blocks on the free lists.
+  if (left_ + free_bytes_ < bytes) NewChunk((bytes - free_bytes_ + kHeader - 1) / kHeader * kHeader);
 }
 
 void* BlockPool::Allocate(size_t size, size_t alignment) {
@@ -91,6 +98,7 @@ void* BlockPool::Allocate(size_t size, size_t alignment) {
   stats_.peak = std::max(stats_.peak, stats_.in_use);
   if (FreeBlock* f = free_[c]) {
     TS_UNPOISON(f, block);
+    free_bytes_ -= block;
     free_[c] = f->next;
     return f;
   }
@@ -119,6 +127,7 @@ void BlockPool::Free(void* p) {
   auto* f = static_cast<FreeBlock*>(p);
   f->next = free_[c];
   free_[c] = f;
+  free_bytes_ += size_t{16} << c;
   // A freed block is out of bounds to the sanitizers but for its link (a use after free of
   // anything the pool holds is still caught).
   TS_POISON(reinterpret_cast<char*>(p) + sizeof(FreeBlock), (size_t{16} << c) - sizeof(FreeBlock));

@@ -13,6 +13,11 @@ namespace engine {
 
 class BlockPool {
  public:
+  BlockPool() = default;
+  ~BlockPool();  // gives its chunks back (the shared pool lives to the end)
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
   // The process's pool.
   static BlockPool& Shared();
 
@@ -42,8 +47,10 @@ class BlockPool {
   void NewChunk(size_t at_least);
 
   FreeBlock* free_[kClasses] = {};
+  std::vector<void*> chunks_;
   char* carve_ = nullptr;  // the current chunk's unused rest
   size_t left_ = 0;
+  size_t free_bytes_ = 0;  // in the free lists
   Stats stats_;
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/block_pool.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -109,6 +110,10 @@ void Engine::Summarise(nlohmann::json& summary) const {
                           {"worst", ms(f.WorstMs())},
                           {"worst_frame", f.WorstFrame()},
                           {"placement", ms(f.PlacementMs())}};
+  const BlockPool::Stats& pool = BlockPool::Shared().GetStats();
+  summary["pool"] = {{"chunk_kib", pool.chunk_bytes / 1024},
+                     {"peak_kib", pool.peak / 1024},
+                     {"heap_calls", pool.heap_calls}};
 }
 
 }  // namespace engine

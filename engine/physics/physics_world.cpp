@@ -43,11 +43,11 @@ void BulletFree(void* p) {
   return true;
 }();
 
-// What one body and one joint take from the pool when they join: Bullet's body, its shape, its
-// broadphase entry and nodes, the engine's record; a joint and the solver's rows for it; with
-// room for the contacts and tables that grow with them.
-constexpr size_t kBodyBytes = 6 * 1024;
-constexpr size_t kJointBytes = 2 * 1024;
+// What one body and one joint take from the pool when they join: Bullet's body (1 KiB block),
+// its shape, its broadphase entry and nodes, the engine's record; a joint (1 KiB) and the
+// solver's rows for it; with room for the contacts and tables that grow with them.
+constexpr size_t kBodyBytes = 2048;
+constexpr size_t kJointBytes = 1536;
 }  // namespace
 
 // --- layers ---
@@ -403,7 +403,19 @@ void PhysicsWorld::Flush() {
 }
 
 void PhysicsWorld::Reserve(size_t bodies, size_t joints) {
-  BlockPool::Shared().Reserve(bodies * kBodyBytes + joints * kJointBytes);
+  reserve_bytes_ += bodies * kBodyBytes + joints * kJointBytes;
+}
+
+void PhysicsWorld::TakeReserve() {
+  // One reserve for all that a placement asked for, made before anything of it joins.
+  if (reserve_bytes_ == 0) return;
+  BlockPool::Shared().Reserve(reserve_bytes_);
+  reserve_bytes_ = 0;
+}
+
+void PhysicsWorld::AfterPlacement() {
+  TakeReserve();
+  Flush();
 }
 
 void PhysicsWorld::Flush(bool before_step) {
@@ -1092,6 +1104,7 @@ void PhysicsWorld::Dispatch() {
 void PhysicsWorld::FixedStep(float step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point t0 = timing_on_ ? Clock::now() : Clock::time_point{};
+  TakeReserve();
   Flush(true);
   const Clock::time_point t1 = timing_on_ ? Clock::now() : Clock::time_point{};
   impl_->world.stepSimulation(step, 0, step);  // exactly one step: forces last one step

@@ -65,7 +65,7 @@ class PhysicsWorld : public System {
   void FixedStep(float step) override;
   // A placement's bodies, colliders and joints join at the end of its frame (not in the next
   // frame's step), so that the frames after it only play.
-  void AfterPlacement() override { Flush(); }
+  void AfterPlacement() override;
   void Summarise(nlohmann::json& summary) const override;
 
   glm::vec3 Gravity() const;
@@ -85,7 +85,8 @@ class PhysicsWorld : public System {
                                        bool include_triggers = true);
 
   // Room for `bodies` more bodies and `joints` more joints to join during play without taking
-  // anything from the heap (a level reserves its ragdolls when it is placed).
+  // anything from the heap (a level reserves its ragdolls when it is placed). What a placement
+  // asks for is reserved at once at its end (or at the next step).
   void Reserve(size_t bodies, size_t joints);
 
   // Brings waiting joins into the world and syncs moved objects, as a step would before
@@ -145,6 +146,7 @@ class PhysicsWorld : public System {
     glm::vec3 point, normal_on_b, relvel;
   };
 
+  void TakeReserve();
   void JoinBody(RigidBody& b);
   void JoinCollider(Collider& c);
   void JoinJoint(Joint& j);
@@ -174,6 +176,7 @@ class PhysicsWorld : public System {
   PoolVector<Held> prev_, next_;
   PoolVector<Pair> swept_;  // pieces passed by moved colliders since the last step
   PoolVector<Event> events_, enters_;
+  size_t reserve_bytes_ = 0;  // asked for since the last reserve
   uint32_t next_id_ = 1;
   uint64_t steps_ = 0;
   bool dispatching_ = false;
