@@ -11,9 +11,10 @@
 // plays it headless (its set-up, its command line, the script), each frame followed by the
 // render's CPU preparation. Counters, in ms of a frame (the game's step and the preparation):
 // the median, 99th percentile and worst frame of play (the frames after the level's placement
-// up to the win panel), the worst frame's number, the placement frame and the first-knock frame
-// (the first in which a crowd member is knocked), and the heap allocations per frame of play
-// (every malloc of the program, Bullet's included).
+// up to the win panel), the worst frame's number, the placement frame, the first-knock frame (the
+// first in which a crowd member is knocked) and the first collapse (the first member going limp
+// into its ragdoll), and the heap allocations per frame of play (every malloc of the program,
+// Bullet's included).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -251,7 +252,7 @@ void BM_LevelWin(benchmark::State& state) {
     long allocs;
   };
   std::vector<Frame> played;
-  long placed = -1, knocked = -1, panel = -1;
+  long placed = -1, knocked = -1, collapsed = -1, panel = -1;
   for (auto _ : state) {
     fs::remove_all(dir);
     const char* argv[] = {"tintsprint", "--headless", "--frames", frames.c_str(),
@@ -263,7 +264,7 @@ void BM_LevelWin(benchmark::State& state) {
     }
     played.clear();
     played.reserve(static_cast<size_t>(LastFrame(script) + 421));
-    placed = knocked = panel = -1;
+    placed = knocked = collapsed = panel = -1;
     const SceneObject* level_seen = nullptr;
     malloc_counter::Start();
     for (long f = 0;; ++f) {
@@ -281,13 +282,16 @@ void BM_LevelWin(benchmark::State& state) {
         if (lc->CurrentLevel() && lc->CurrentLevel() != level_seen) {
           level_seen = lc->CurrentLevel();
           placed = f;
-          knocked = -1;
+          knocked = collapsed = -1;
         }
-      if (placed >= 0 && knocked < 0) {
+      if (placed >= 0 && collapsed < 0) {
         std::vector<Actor_Npc_Ragdoll*> members;
         scene.FindAllActive(members);
-        for (const Actor_Npc_Ragdoll* m : members)
-          if (m->Status == NPCStatus::Failing || m->Status == NPCStatus::Died) knocked = f;
+        for (const Actor_Npc_Ragdoll* m : members) {
+          if (knocked < 0 && (m->Status == NPCStatus::Failing || m->Status == NPCStatus::Died))
+            knocked = f;
+          if (m->Status == NPCStatus::Died) collapsed = f;
+        }
       }
       if (Shows(run, "WinUI")) {
         panel = f;
@@ -321,15 +325,18 @@ void BM_LevelWin(benchmark::State& state) {
   state.counters["placement_ms"] = played[static_cast<size_t>(placed)].ms;
   state.counters["knock_ms"] = knocked >= 0 ? played[static_cast<size_t>(knocked)].ms : 0.0;
   state.counters["knock_frame"] = static_cast<double>(knocked);
+  state.counters["collapse_ms"] = collapsed >= 0 ? played[static_cast<size_t>(collapsed)].ms : 0.0;
+  state.counters["collapse_frame"] = static_cast<double>(collapsed);
   state.counters["play_frames"] = static_cast<double>(play.size());
   state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(play.size());
   char label[200];
   std::snprintf(label, sizeof label,
                 "%s ms: median %.3f p99 %.3f worst %.3f (frame %ld) placement %.2f knock %.3f "
-                "(frame %ld) allocs %ld in %zu frames",
+                "(frame %ld) collapse %.3f (frame %ld) allocs %ld in %zu frames",
                 level.c_str(), rank(0.5), rank(0.99), play.back(), worst_frame,
                 played[static_cast<size_t>(placed)].ms,
-                knocked >= 0 ? played[static_cast<size_t>(knocked)].ms : 0.0, knocked, allocs,
+                knocked >= 0 ? played[static_cast<size_t>(knocked)].ms : 0.0, knocked,
+                collapsed >= 0 ? played[static_cast<size_t>(collapsed)].ms : 0.0, collapsed, allocs,
                 play.size());
   state.SetLabel(label);
 }

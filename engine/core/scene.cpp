@@ -46,11 +46,18 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
 
 void Scene::Register(Component& c) {
   c.order_ = next_order_++;
+  // A component on an inactive object is created when the object first becomes active: it
+  // joins the frame lists then (a level's switched-off parts, its ragdolls, cost no walk).
+  if (c.Owner().ActiveInHierarchy()) List(c);
+  if (batch_depth_ == 0 && c.Owner().ActiveInHierarchy()) Wake(c);
+}
+
+void Scene::List(Component& c) {
+  c.listed_ = true;
   c.frame_index_ = frame_list_.size();
   frame_list_.push_back(&c);
   c.after_index_ = after_list_.size();
   after_list_.push_back(&c);
-  if (batch_depth_ == 0 && c.Owner().ActiveInHierarchy()) Wake(c);
 }
 
 void Scene::Wake(Component& c) {
@@ -59,6 +66,7 @@ void Scene::Wake(Component& c) {
   if (o.batch_ != 0 && o.batch_ == open_batch_) return;  // its EndBatch wakes it, tree built
   if (!c.created_) {
     c.created_ = true;
+    if (!c.listed_) List(c);
     Guarded([&] { c.Created(); });
   }
   if (c.Alive() && c.enabled_ && !c.live_enabled_ && o.ActiveInHierarchy()) {
