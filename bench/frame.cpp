@@ -34,9 +34,9 @@
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/assets/template.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/app.h"
 #include "engine/platform/log.h"
 #include "engine/render/render_system.h"
 #include "levelflow/game.h"
@@ -255,7 +255,7 @@ void BM_LevelWin(benchmark::State& state) {
   long placed = -1, knocked = -1, collapsed = -1, panel = -1;
   for (auto _ : state) {
     fs::remove_all(dir);
-    const char* argv[] = {"tintsprint", "--headless", "--frames", frames.c_str(),
+    const char* argv[] = {"tintsprint", "--headless",  "--frames",   frames.c_str(),
                           "--input",    input.c_str(), "--data-dir", data.c_str()};
     AppRun run;
     if (!run.Start(static_cast<int>(std::size(argv)), argv)) {
@@ -302,7 +302,8 @@ void BM_LevelWin(benchmark::State& state) {
   }
   fs::remove_all(dir);
   if (placed < 0 || panel < 0) {
-    state.SkipWithError((level + ": the scripted run placed no level or showed no win panel").c_str());
+    state.SkipWithError(
+        (level + ": the scripted run placed no level or showed no win panel").c_str());
     return;
   }
   std::vector<double> play;

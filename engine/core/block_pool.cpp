@@ -77,14 +77,16 @@ void BlockPool::NewChunk(size_t at_least) {
 
 void BlockPool::Reserve(size_t bytes) {
   // Blocks given back count: a level placed again finds its blocks on the free lists.
-  if (left_ + free_bytes_ < bytes) NewChunk((bytes - free_bytes_ + kHeader - 1) / kHeader * kHeader);
+  if (left_ + free_bytes_ < bytes)
+    NewChunk((bytes - free_bytes_ + kHeader - 1) / kHeader * kHeader);
 }
 
 void* BlockPool::Allocate(size_t size, size_t alignment) {
   if (size > kLargest || alignment > kHeader) {
     ++stats_.heap_calls;
     const size_t align = std::max(alignment, kHeader);
-    char* base = static_cast<char*>(std::aligned_alloc(align, (align + size + align - 1) / align * align));
+    char* base =
+        static_cast<char*>(std::aligned_alloc(align, (align + size + align - 1) / align * align));
     if (!base) throw std::bad_alloc();
     auto* h = reinterpret_cast<Header*>(base + align - kHeader);
     h->cls = kHeap;

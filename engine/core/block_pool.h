@@ -73,8 +73,12 @@ template <typename T>
 using PoolVector = std::vector<T, PoolAllocator<T>>;
 
 // Gives a class's objects their memory from the shared pool (`new` and `delete` of it).
-#define TS_POOLED_NEW                                                                  \
-  static void* operator new(size_t n) { return ::engine::BlockPool::Shared().Allocate(n); } \
-  static void operator delete(void* p) noexcept { ::engine::BlockPool::Shared().Free(p); }
+#define TS_POOLED_NEW                                 \
+  static void* operator new(size_t n) {               \
+    return ::engine::BlockPool::Shared().Allocate(n); \
+  }                                                   \
+  static void operator delete(void* p) noexcept {     \
+    ::engine::BlockPool::Shared().Free(p);            \
+  }
 
 }  // namespace engine

@@ -44,7 +44,7 @@ struct PhysObject {
   Kind kind = kStatic;
   PhysicsWorld* world = nullptr;
   SceneObject* object = nullptr;
-  RigidBody* body = nullptr;              // kBody
+  RigidBody* body = nullptr;  // kBody
   // kBody: the solid colliders, by child index; else one.
   std::vector<Collider*, PoolAllocator<Collider*>> colliders;
   std::unique_ptr<btCollisionObject> co;  // a btRigidBody for kBody

@@ -111,7 +111,7 @@ class PlayAllocations : public ::testing::TestWithParam<int> {
   Played Play(const fs::path& script, int frames, const std::string& panel) {
     const std::string frames_text = std::to_string(frames), data = (dir / "data").string(),
                       log = (dir / "log.txt").string(), input = script.string();
-    const char* argv[] = {"tintsprint", "--headless", "--frames", frames_text.c_str(),
+    const char* argv[] = {"tintsprint", "--headless",  "--frames",   frames_text.c_str(),
                           "--input",    input.c_str(), "--data-dir", data.c_str(),
                           "--log",      log.c_str()};
     Played p;
@@ -160,8 +160,9 @@ class PlayAllocations : public ::testing::TestWithParam<int> {
                               " allocated (frame:count):" + p.Where();
     EXPECT_EQ(p.WhileRunning(), 0) << where;
     EXPECT_LE(p.FramesAllocating(), 10) << where;
-    std::printf("LEVEL%d: %ld allocations in %ld frames after the placement, %d frames allocating\n",
-                n, p.Total(), p.panel - p.placed, p.FramesAllocating());
+    std::printf(
+        "LEVEL%d: %ld allocations in %ld frames after the placement, %d frames allocating\n", n,
+        p.Total(), p.panel - p.placed, p.FramesAllocating());
   }
 
   fs::path dir;

@@ -28,7 +28,7 @@ inline constexpr bool kAvailable = TS_MALLOC_COUNTER != 0;
 
 inline std::atomic<long> g_count{0};
 inline std::atomic<bool> g_on{false};
-inline std::atomic<long> g_trace{-1};  // stacks still to print; -1: not read yet
+inline std::atomic<long> g_trace{-1};      // stacks still to print; -1: not read yet
 inline std::atomic<bool> g_tracing{true};  // the stacks of this stretch are printed
 inline thread_local bool t_inside = false;
 
@@ -65,10 +65,16 @@ inline void Start() {
   }
   g_on.store(true);
 }
-inline void Stop() { g_on.store(false); }
+inline void Stop() {
+  g_on.store(false);
+}
 // Whether the counted allocations from now on print their stacks (with TS_ALLOC_TRACE).
-inline void Trace(bool on) { g_tracing.store(on); }
-inline long Count() { return g_count.load(); }
+inline void Trace(bool on) {
+  g_tracing.store(on);
+}
+inline long Count() {
+  return g_count.load();
+}
 
 // Counting paused in a scope (the test's own reading of the game between frames).
 struct Paused {
