@@ -10,6 +10,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 
 engine::RigidBody* Actor_Npc::Body() {

@@ -16,6 +16,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "levelflow/level_controller.h"
+#include "levelflow/level_message.h"
 
 using engine::render::SkinnedMeshRenderer;
 

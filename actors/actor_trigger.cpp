@@ -8,15 +8,15 @@
 #include "actors/finish_girl.h"
 #include "actors/move_no_head_back.h"
 #include "actors/qo_audio_manager.h"
-#include "camera/camera_move.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
-#include "ui/ReGameBTN.h"
+#include "levelflow/run_events.h"
 
 namespace {
 // The colour a gate's name gives: the name from its ninth character on.
@@ -73,8 +73,7 @@ void ActorTrigger::TriggerEntered(engine::Collider& other) {
 void ActorTrigger::OnFinishLine() {
   if (Move_NoHeadBack* runner = Move_NoHeadBack::Instance()) runner->SaveMotion();
   if (FinishGirl* girl = FinishGirl::Instance()) girl->FinishGirlMoveToPYPosition();
-  if (CameraMove* cam = CameraMove::Instance()) cam->GoWinEndPos();
-  ReGameBTN::Hide();
+  RunEvents::FinishReached.Raise();  // the camera's finish shot; the retry button goes
 }
 
 TS_REGISTER_COMPONENT(ActorTrigger) {}

@@ -4,6 +4,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 
 void BackWall::TriggerEntered(engine::Collider& other) {

@@ -6,13 +6,14 @@
 
 #include "actors/actor_npc.h"
 #include "actors/actor_npc_ragdoll.h"
+#include "actors/register.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/assets/template.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/humanoid.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 
 namespace {
 
@@ -51,12 +52,13 @@ void CheckCrowdLayer(const engine::SceneObject& root, std::vector<engine::RuleFi
   }
 }
 
-const bool g_rules =
-    engine::TemplateLibrary::AddRule("crowd member colour",
-                                     [](const engine::SceneObject& root, auto& out) {
-                                       CheckColours<Actor_Npc_Ragdoll>(root, out);
-                                       CheckColours<Actor_Npc>(root, out);
-                                     }) &&
-    engine::TemplateLibrary::AddRule("crowd layer", CheckCrowdLayer);
-
 }  // namespace
+
+void AddCrowdRules() {
+  engine::TemplateLibrary::AddRule("crowd member colour",
+                                   [](const engine::SceneObject& root, auto& out) {
+                                     CheckColours<Actor_Npc_Ragdoll>(root, out);
+                                     CheckColours<Actor_Npc>(root, out);
+                                   });
+  engine::TemplateLibrary::AddRule("crowd layer", CheckCrowdLayer);
+}

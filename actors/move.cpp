@@ -5,14 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animator.h"
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/vector_text.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/platform/app.h"
 #include "engine/platform/log.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 
 void Move::SetSpeed(float value) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "camera/camera_move.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/core/engine.h"
@@ -14,8 +13,10 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/trail.h"
 #include "engine/tween/tween.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
-#include "ui/StateUIPanelController.h"
+#include "levelflow/public_data.h"
+#include "levelflow/run_events.h"
 
 namespace {
 float FrameTime() {
@@ -143,7 +144,8 @@ void Move_NoHeadBack::DeadFly() {
       col->SetEnabled(false);
   if (auto* body = Owner().GetComponent<engine::RigidBody>()) body->SetKinematic(true);
   Invoke("DelayFly", 0.1f);
-  if (CameraMove* cam = CameraMove::Instance()) cam->DeadFollowActor();
+  engine::RigidBody* chest = Chest();
+  RunEvents::RunnerDied.Raise(chest ? &chest->Owner() : nullptr);  // the camera follows it
 }
 
 void Move_NoHeadBack::DelayFly() {
@@ -198,7 +200,7 @@ void Move_NoHeadBack::SaveStageB() {
 
 void Move_NoHeadBack::SaveStageC() {
   GameManager::GameState = GameState::Win;
-  if (StateUIPanelController* panels = StateUIPanelController::Instance()) panels->CallWinUI(0.5f);
+  RunEvents::RunWon.Raise();  // the win panel comes
   engine::SceneObject& o = Owner();
   const glm::vec3 e = o.EulerAngles();
   engine::tween::Turn(o, glm::vec3(e.x, e.y + 180.0f, e.z), 1.4f);

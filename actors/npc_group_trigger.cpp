@@ -8,7 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_world.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 
 void NPCGroupTrigger::Created() {
   Owner().GetComponentsInChildren(members_, true);

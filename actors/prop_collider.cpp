@@ -7,6 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/contact.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/log.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 
 using namespace engine;
 

@@ -6,8 +6,8 @@
 #include "alloc_counter.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
-#include "levelflow/main_scene.h"
-#include "ui/UIRadius.h"
+#include "game/main_scene.h"
+#include "ui/ui_radius.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -78,7 +78,7 @@ struct MainScene {
   UiSystem* ui = nullptr;
   MainScene() {
     Log::SetConsole(false);
-    levelflow::LoadMainScene(eng);
+    game::LoadMainScene(eng);
     for (int i = 0; i < 60; ++i) eng.RunFrame(1.0 / 60, {});
     ui = &eng.GetSystem<UiSystem>();
   }

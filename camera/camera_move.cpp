@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "actors/move_no_head_back.h"
-#include "actors/start_girl.h"
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
@@ -12,7 +10,9 @@
 #include "engine/tween/tween.h"
 #include "kit/follower.h"
 #include "kit/update_driver.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
+#include "levelflow/run_events.h"
 
 void CameraMove::Created() {
   InitQuaternion = Owner().Rotation();
@@ -28,18 +28,17 @@ void CameraMove::CheckSB(std::function<void()> _CB) {
       })
       .OnComplete([self = engine::Ref<CameraMove>(this), cb = std::move(_CB)] {
         if (!self) return;
-        // A level without a start girl reports it and still finishes the shot, so the run
-        // can begin.
-        StartGirl* girl = StartGirl::Instance();
-        if (girl) girl->BeginFall();
+        // The start girl begins to fall (a level without one reports it and still finishes
+        // the shot, so the run can begin).
+        RunEvents::IntroShotArrived.Raise();
         auto remaining = std::make_shared<float>(1.5f);
         UpdateDriver::Driver(
             [remaining] { *remaining -= engine::Engine::Current().GetClock().DeltaTime(); },
             [remaining] { return *remaining < 0.0f; },
-            [self, cb, girl_ref = engine::Ref<StartGirl>(girl)] {
+            [self, cb] {
               if (!self) return;  // the rig went with its level during the wait
               self->GoInitPos(cb);
-              if (girl_ref) girl_ref->Owner().SetActive(false);
+              RunEvents::IntroShotWaited.Raise();  // the start girl is switched off
             });
       });
 }
@@ -82,11 +81,9 @@ void CameraMove::Disabled() {
 
 // --- The death shot ---
 
-void CameraMove::DeadFollowActor() {
-  if (!ActorDieTarget)
-    if (Move_NoHeadBack* runner = Move_NoHeadBack::Instance())
-      if (engine::RigidBody* chest = runner->Chest())
-        ActorDieTarget = engine::Ref<engine::SceneObject>(&chest->Owner());
+void CameraMove::DeadFollowActor(engine::SceneObject* runnerChest) {
+  if (!ActorDieTarget && runnerChest)
+    ActorDieTarget = engine::Ref<engine::SceneObject>(runnerChest);
   engine::SceneObject* target = ActorDieTarget.Get();
   if (!target) return;
   follower = FollowTargetExtend::FollowTarget(Owner(), *target);

@@ -42,9 +42,9 @@ class CameraMove : public MonoSingleton<CameraMove> {
   // above ActorDieTarget and 0.3 toward -Z from it, 0.5 % of the remaining distance per axis
   // each frame, facing the target after every step. After 5 s of game time the camera stops
   // turning (it keeps closing in until the follower is killed, when the rig is disabled).
-  // ActorDieTarget left empty is the runner's ragdoll chest (the ragdoll makes its bodies when
-  // it is created, so a level cannot point at them).
-  void DeadFollowActor();
+  // ActorDieTarget left empty is the runner's ragdoll chest, handed in by the runner's death
+  // (the ragdoll makes its bodies when it is created, so a level cannot point at them).
+  void DeadFollowActor(engine::SceneObject* runnerChest = nullptr);
   const std::shared_ptr<Follower_v3>& DeathFollower() const { return follower; }
 
  protected:

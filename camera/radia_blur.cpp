@@ -4,6 +4,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 
 void RadiaBlur::Created() {

@@ -7,11 +7,13 @@
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"
 #include "fuzz/fuzz_support.h"
+#include "game/register.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static engine::Engine* eng = [] {
+    game::RegisterAll();  // every component type a template may name
     const std::string assets = fuzz::ScratchDir() + "/assets";
     fs::copy(std::string(TS_SOURCE_DIR) + "/assets", assets, fs::copy_options::recursive);
     engine::EngineConfig cfg;

@@ -145,7 +145,7 @@ constexpr const char* kEmptyRecordMessage = "请检查Json文件的数据格式!
 using LocalTime = std::chrono::local_seconds;
 
 // Before its first frame: reports the time since the last launch, stores this launch's time
-// and saves the record (the one save of a launch).
+// and saves the record (the level controller saves it again at every level change).
 class TimeRecoder : public engine::Component {
  public:
   std::string time;

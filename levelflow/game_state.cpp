@@ -1,7 +1,5 @@
 #include "levelflow/game_state.h"
 
-#include "engine/core/fields.h"
-
 const char* GameStateName(GameState s) {
   switch (s) {
     case GameState::BeforeStart:
@@ -16,16 +14,4 @@ const char* GameStateName(GameState s) {
       return "SavingGirl";
   }
   return "BeforeStart";
-}
-
-TS_REGISTER_COMPONENT(PublicDATA) {
-  type.Field("LeftBoard", &PublicDATA::LeftBoard)
-      .Field("RightBoard", &PublicDATA::RightBoard)
-      .Field("BaseSpeed", &PublicDATA::BaseSpeed)
-      .Field("MaxAnimatorSpeed", &PublicDATA::MaxAnimatorSpeed)
-      .Field("MaxMoveSpeed", &PublicDATA::MaxMoveSpeed)
-      .Field("MinFXSpeed", &PublicDATA::MinFXSpeed)
-      .Field("DeadFlyForce", &PublicDATA::DeadFlyForce)
-      .Field("MoveRadio", &PublicDATA::MoveRadio)
-      .Field("NPCFallDownSpeed", &PublicDATA::NPCFallDownSpeed);
 }

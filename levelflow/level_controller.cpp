@@ -124,46 +124,7 @@ void LevelController::SkipToLevel(int _SkipToLevel) {
   nextLevel(_SkipToLevel);
 }
 
-// --- companions ---
-
-namespace {
-// Subscribes `self` to the controller's refresh; the listener leaves with its component.
-template <typename C>
-void Subscribe(C* self, void (C::*handler)()) {
-  if (LevelController* lc = LevelController::Instance()) lc->E_LevelRefresh.Add(self, handler);
-}
-}  // namespace
-
-void BindLevel::Created() {
-  Subscribe(this, &BindLevel::OnLevelRefresh);
-}
-
-void BindLevel::OnLevelRefresh() {
-  LevelMessage* msg = LevelMessage::Instance();
-  if (!msg) return;
-  const bool show = BoundLevel == msg->CurrentLevel;
-  std::vector<engine::Ref<engine::SceneObject>> kids(Owner().Children().begin(),
-                                                     Owner().Children().end());
-  for (auto& k : kids)
-    if (k) k->SetActive(show);
-}
-
-void DataManager::Created() {
-  Subscribe(this, &DataManager::OnLevelRefresh);
-}
-
 TS_REGISTER_COMPONENT(LevelController) {
   type.Field("CurrentLevelNum", &LevelController::CurrentLevelNum)
       .Field("CurrentLevelInScene", &LevelController::CurrentLevelInScene);
 }
-
-TS_REGISTER_COMPONENT(LevelMessage) {
-  type.Field("CurrentLevel", &LevelMessage::CurrentLevel)
-      .Field("AnotherColor", &LevelMessage::AnotherColor);
-}
-
-TS_REGISTER_COMPONENT(BindLevel) {
-  type.Field("BoundLevel", &BindLevel::BoundLevel);
-}
-
-TS_REGISTER_COMPONENT(DataManager) {}

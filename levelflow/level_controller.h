@@ -9,41 +9,11 @@
 #include "engine/core/scene_object.h"
 #include "engine/time/routine.h"
 #include "kit/mono_singleton.h"
-#include "kit/qo_event.h"
-#include "levelflow/npc_type.h"
+#include "levelflow/owned_event.h"
 
 namespace engine {
 class Template;
 }
-
-enum class LevelType : int32_t { Type1 = 0, Type2 = 1 };
-
-// An event whose raise belongs to its owner; anyone may subscribe and unsubscribe. A component's
-// listener leaves with the component.
-template <typename Owner>
-class OwnedEvent {
- public:
-  using ListenerType = QoEvent::NoneEvent::ListenerType;
-  void Add(ListenerType l) { event_.Add(std::move(l)); }
-  template <typename C>
-  void Add(C* target, void (C::*method)()) {
-    event_.Add(target, method);
-  }
-  void Remove(const ListenerType& l) { event_.Remove(l); }
-  template <typename C>
-  void Remove(C* target, void (C::*method)()) {
-    event_.Remove(target, method);
-  }
-  // A listener that lives as long as the returned handle (for owners that are not components).
-  engine::Subscription Subscribe(std::function<void()> fn) {
-    return event_.Subscribe(std::move(fn));
-  }
-  size_t Count() const { return event_.Count(); }
-
- private:
-  friend Owner;
-  QoEvent::NoneEvent event_;
-};
 
 class LevelController : public MonoSingleton<LevelController> {
  public:
@@ -77,33 +47,4 @@ class LevelController : public MonoSingleton<LevelController> {
   const engine::Template* LevelTemplate(int number) const;
 
   engine::Ref<engine::SceneObject> currentLevel;
-};
-
-// Editor-set facts about the current level; each level template carries its own.
-class LevelMessage : public MonoSingleton<LevelMessage> {
- public:
-  LevelType CurrentLevel = LevelType::Type1;
-  NpcType AnotherColor = NpcType::None;
-};
-
-// Shows its object's direct children only while the current level's variant is its own.
-class BindLevel : public engine::Component {
- public:
-  LevelType BoundLevel = LevelType::Type1;
-
- protected:
-  void Created() override;
-
- private:
-  void OnLevelRefresh();
-};
-
-// Listens to the level refresh and does nothing more; the record itself is written by the
-// level controller.
-class DataManager : public MonoSingleton<DataManager> {
- protected:
-  void Created() override;
-
- private:
-  void OnLevelRefresh() {}
 };

@@ -10,7 +10,7 @@
 
 #include "engine/anim/controller.h"
 #include "engine/anim/pose_cache.h"
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 
@@ -117,6 +117,7 @@ class Animator : public Component {
 // sampling of it (anim::PoseCache).
 class AnimationSystem : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Animation; }
   explicit AnimationSystem(Engine& engine);
   void Animate(float dt) override;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/anim/controller.h"
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine::anim {
 

@@ -54,6 +54,7 @@ class Template {
 
 class TemplateLibrary : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Templates; }
   explicit TemplateLibrary(Engine& engine);
   // The library of an engine (made on first use).
   static TemplateLibrary& Of(Engine& engine);

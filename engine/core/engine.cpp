@@ -1,12 +1,14 @@
 #include "engine/core/engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
+#include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 
 namespace engine {
@@ -26,6 +28,7 @@ Engine::Engine(EngineConfig config)
   if (!assets_dir_.empty() && assets_dir_.back() == '/') assets_dir_.pop_back();
   input_.SetScreenSize(config_.screen_width, config_.screen_height);
   g_current = this;
+  haptics::SetMayOpen([] { return g_current && !g_current->Headless(); });
 }
 
 Engine::~Engine() {
@@ -44,8 +47,12 @@ Engine* Engine::CurrentOrNull() {
 }
 
 System& Engine::AddSystem(std::unique_ptr<System> s, std::type_index type) {
+  System* raw = s.get();
   systems_.emplace_back(type, std::move(s));
-  return *systems_.back().second;
+  const auto at = std::upper_bound(order_.begin(), order_.end(), raw,
+                                   [](System* a, System* b) { return a->Slot() < b->Slot(); });
+  order_.insert(at, raw);
+  return *raw;
 }
 
 void Engine::RunFrame(double real_dt, const InputFrame& input) {
@@ -62,11 +69,11 @@ void Engine::RunFrame(double real_dt, const InputFrame& input) {
   input_.BeginFrame(input);
   clock_.BeginFrame(real_dt);
   lap(timing_.input);
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->AfterInput();
+  EachSystem([](System& s) { s.AfterInput(); });
   lap(timing_.ui);
   // 2. fixed steps: physics, contacts, routines waiting for the step
   while (clock_.TakeFixedStep()) {
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->FixedStep(Clock::kFixedStep);
+    EachSystem([](System& s) { s.FixedStep(Clock::kFixedStep); });
     clock_.EndFixedStep();
     scheduler_.ResumePhysicsWaiters();
   }
@@ -80,18 +87,16 @@ void Engine::RunFrame(double real_dt, const InputFrame& input) {
   lap(timing_.game);
   // 6. tweens and timelines, then animation
   const float dt = clock_.DeltaTime();
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Tween(dt);
+  EachSystem([dt](System& s) { s.Tween(dt); });
   lap(timing_.tweens);
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Animate(dt);
+  EachSystem([dt](System& s) { s.Animate(dt); });
   lap(timing_.animation);
   // 7. after-frame calls
   scene_.RunAfterFrames();
-  if (frame_stats_.Placing())
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->AfterPlacement();
+  if (frame_stats_.Placing()) EachSystem([](System& s) { s.AfterPlacement(); });
   lap(timing_.game);
   // 8. render and present
-  if (!config_.headless)
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->Render();
+  if (!config_.headless) EachSystem([](System& s) { s.Render(); });
   scene_.CollectGarbage();
   clock_.EndFrame();
   lap(timing_.render);

@@ -1,6 +1,7 @@
 #pragma once
 // The engine: owns the scene, the clock, the scheduler, input and the systems (physics, tweens,
 // animation, rendering), and runs one frame in the documented order.
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -9,17 +10,31 @@
 
 #include "engine/core/frame_stats.h"
 #include "engine/core/scene.h"
+#include "engine/core/scheduler.h"
 #include "engine/platform/input.h"
 #include "engine/platform/random.h"
 #include "engine/time/clock.h"
-#include "engine/time/scheduler.h"
 
 namespace engine {
 
 // A subsystem hooked into the frame. Each phase is called in the order systems were added.
+// Where a system stands within each frame phase (docs/ARCHITECTURE.md, "One frame"): the engine
+// walks its systems in this order whatever order they were made in, those of one slot in the
+// order they were made.
+enum class SystemSlot : int {
+  Templates = 0,
+  Physics = 1,
+  Tweens = 2,
+  Animation = 3,  // animators pose before the renderer steps particles and trails
+  Render = 4,     // the scene is drawn before the UI
+  Ui = 5,
+  Other = 6,
+};
+
 class System {
  public:
   virtual ~System() = default;
+  virtual SystemSlot Slot() const { return SystemSlot::Other; }
   virtual void AfterInput() {}  // step 1, once the frame's input is sampled (UI clicks)
   virtual void FixedStep(float /*step*/) {}  // step 2: physics and contact dispatch
   virtual void Tween(float /*dt*/) {}        // step 6: tweens and timelines
@@ -103,8 +118,14 @@ class Engine {
   Scheduler scheduler_;
   Input input_;
   Random random_;
-  std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
-  Scene scene_;  // last: destroyed first, while the systems still stand
+  // Walks the systems in slot order; one made meanwhile runs in this pass only if its slot comes
+  // later.
+  template <typename F>
+  void EachSystem(F&& f);
+
+  std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;  // in making order
+  std::vector<System*> order_;  // the same, in slot order
+  Scene scene_;                 // last: destroyed first, while the systems still stand
 };
 
 template <typename T>
@@ -112,6 +133,16 @@ T* Engine::FindSystem() const {
   for (auto& [t, s] : systems_)
     if (t == std::type_index(typeid(T))) return static_cast<T*>(s.get());
   return nullptr;
+}
+
+template <typename F>
+void Engine::EachSystem(F&& f) {
+  for (size_t i = 0; i < order_.size(); ++i) {
+    System* s = order_[i];
+    f(*s);
+    if (i < order_.size() && order_[i] != s)  // one was put before it: find it again
+      i = static_cast<size_t>(std::find(order_.begin(), order_.end(), s) - order_.begin());
+  }
 }
 
 template <typename T>

@@ -1,7 +1,7 @@
 #pragma once
 // The component type registry: name -> factory, template fields and methods called by name
-// (delayed calls, animation events). Each component type registers in one place next to its
-// class:
+// (delayed calls, animation events). Each component type's registration stands in one place next
+// to its class, and its module's Register...Components() calls it:
 //
 //   TS_REGISTER_COMPONENT(Lamp) {
 //     type.Field("FallTime", &Lamp::FallTime).Method("DelayFall", &Lamp::DelayFall);
@@ -131,14 +131,21 @@ TypeBuilder<T> RegisterComponent(std::string name);
 
 #define TS_CONCAT_INNER(a, b) a##b
 #define TS_CONCAT(a, b) TS_CONCAT_INNER(a, b)
-// Registers component class T under its own name; the block that follows adds fields/methods to
-// `type` (an engine::TypeBuilder<T>). Needs engine/core/fields.h for member fields.
+// Defines the registration of component class T under its own name: a function
+// TsRegisterComponent_T(), called by its module's Register...Components() (a program registers
+// what it links, explicitly); the block that follows adds fields/methods to `type` (an
+// engine::TypeBuilder<T>). Registering again does nothing. Needs engine/core/fields.h for member
+// fields. T is a plain class name, in the namespace the macro stands in.
 #define TS_REGISTER_COMPONENT(T) TS_REGISTER_COMPONENT_AS(T, #T)
-#define TS_REGISTER_COMPONENT_AS(T, NAME)                                            \
-  static void TS_CONCAT(ts_register_body_, __LINE__)(engine::TypeBuilder<T> & type); \
-  static const bool TS_CONCAT(ts_registered_, __LINE__) = [] {                       \
-    auto b = engine::RegisterComponent<T>(NAME);                                     \
-    TS_CONCAT(ts_register_body_, __LINE__)(b);                                       \
-    return true;                                                                     \
-  }();                                                                               \
-  static void TS_CONCAT(ts_register_body_, __LINE__)([[maybe_unused]] engine::TypeBuilder<T> & type)
+#define TS_REGISTER_COMPONENT_AS(T, NAME)                         \
+  static void ts_register_body_##T(engine::TypeBuilder<T>& type); \
+  void TsRegisterComponent_##T() {                                \
+    static bool done = false;                                     \
+    if (done) return;                                             \
+    done = true;                                                  \
+    auto b = engine::RegisterComponent<T>(NAME);                  \
+    ts_register_body_##T(b);                                      \
+  }                                                               \
+  static void ts_register_body_##T([[maybe_unused]] engine::TypeBuilder<T>& type)
+// Declares a registration that TS_REGISTER_COMPONENT defines (in the same namespace).
+#define TS_DECLARE_COMPONENT_REGISTRATION(T) void TsRegisterComponent_##T()

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"

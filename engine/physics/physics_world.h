@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
@@ -56,6 +56,7 @@ inline uint32_t LayerBit(int layer) {
 
 class PhysicsWorld : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Physics; }
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld() override;
 

@@ -6,6 +6,10 @@
 
 namespace engine::haptics {
 
+// Whether this run may open a device: the engine installs its answer (a current engine that is
+// not headless) when it is made. None installed: no device.
+void SetMayOpen(bool (*may_open)());
+
 // Opens the first haptic device that can rumble, once, if this run may have one (not
 // headless). False when there is none.
 bool Ensure();

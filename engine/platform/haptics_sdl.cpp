@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/engine.h"
 #include "engine/platform/log.h"
 
 namespace engine::haptics {
@@ -14,14 +13,18 @@ namespace engine::haptics {
 namespace {
 SDL_Haptic* g_device = nullptr;
 bool g_tried = false;
+bool (*g_may_open)() = nullptr;
 bool g_subsystem = false;
 int g_rumbles = 0;
 }  // namespace
 
+void SetMayOpen(bool (*may_open)()) {
+  g_may_open = may_open;
+}
+
 bool Ensure() {
   if (g_device) return true;
-  Engine* e = Engine::CurrentOrNull();
-  if (!e || e->Headless() || g_tried) return false;
+  if (!g_may_open || !g_may_open() || g_tried) return false;
   g_tried = true;
   if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
     Log::Info(std::string("no vibration: ") + SDL_GetError());

@@ -66,6 +66,22 @@ bool ParseFloat(std::string_view s, float& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+
+bool ParseDouble(std::string_view s, double& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// "<W>x<H>", each 1..16384 (the sizes a screen may have).
+bool ParseScreen(std::string_view s, int& w, int& h) {
+  const size_t x = s.find('x');
+  if (x == std::string_view::npos) return false;
+  auto whole = [](std::string_view t, int& out) {
+    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size() && out >= 1 && out <= 16384;
+  };
+  return whole(s.substr(0, x), w) && whole(s.substr(x + 1), h);
+}
 }  // namespace
 
 InputScript InputScript::Parse(std::string_view text, std::string_view source) {
@@ -87,6 +103,13 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
     auto fail = [&](const std::string& what) {
       throw std::runtime_error(std::string(source) + ":" + std::to_string(line_no) + ": " + what);
     };
+    if (w[0] == "screen") {
+      if (!script.events.empty() || !script.frame_times.empty() || script.end_frame >= 0)
+        fail("the 'screen' line must come before the first event");
+      if (w.size() != 2 || !ParseScreen(w[1], script.screen_width, script.screen_height))
+        fail("expected 'screen WxH' with sizes 1..16384");
+      continue;
+    }
     ScriptEvent e{};
     if (!ParseLong(w[0], e.frame) || e.frame < 0)
       fail("expected a frame number, got '" + std::string(w[0]) + "'");
@@ -119,6 +142,20 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
       script.events.push_back(e);
       e.kind = ScriptEvent::Kind::Up;
       e.frame += 1;
+    } else if (verb == "dt") {
+      need(3);
+      double dt = 0.0;
+      // A live frame can stall for long (the clock counts at most a third of a second of it).
+      if (!ParseDouble(w[2], dt) || !(dt >= 0.0 && dt <= 3600.0))
+        fail("'dt' takes a frame time in seconds, 0..3600");
+      if (!script.frame_times.empty() && script.frame_times.back().frame >= e.frame)
+        fail("'dt' lines must name frames in rising order");
+      script.frame_times.push_back({e.frame, dt});
+      continue;
+    } else if (verb == "end") {
+      need(2);
+      script.end_frame = std::max(script.end_frame, e.frame);
+      continue;
     } else if (verb == "key") {
       need(3);
       e.kind = ScriptEvent::Kind::Key;
@@ -133,7 +170,7 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
         rest.remove_suffix(1);
       e.text = std::string(rest);
     } else {
-      fail("unknown event '" + std::string(verb) + "' (down, move, up, tap, key, click)");
+      fail("unknown event '" + std::string(verb) + "' (down, move, up, tap, key, click, dt, end)");
     }
     script.events.push_back(e);
     if (end == text.size()) break;
@@ -161,16 +198,36 @@ bool ScriptPlayer::ResolveClick(std::string_view name, glm::vec2& centre) {
   return g_resolver && g_resolver(name, centre);
 }
 
+long InputScript::Length() const {
+  long last = end_frame;
+  for (const ScriptEvent& e : events)
+    // A click releases one frame after its press.
+    last = std::max(last, e.kind == ScriptEvent::Kind::Click ? e.frame + 2 : e.frame + 1);
+  if (!frame_times.empty()) last = std::max(last, frame_times.back().frame + 1);
+  return std::max(last, 0L);
+}
+
+void ScriptPlayer::SetScreen(int width, int height) {
+  scale_ = {static_cast<float>(width) / static_cast<float>(script_.screen_width),
+            static_cast<float>(height) / static_cast<float>(script_.screen_height)};
+}
+
+double ScriptPlayer::FrameTime(long frame, double fallback) {
+  const auto& times = script_.frame_times;
+  while (next_time_ < times.size() && times[next_time_].frame <= frame) ++next_time_;
+  return next_time_ > 0 ? times[next_time_ - 1].dt : fallback;
+}
+
 void ScriptPlayer::Fill(long frame, InputFrame& out) {
   while (next_ < script_.events.size() && script_.events[next_].frame < frame) ++next_;
   while (next_ < script_.events.size() && script_.events[next_].frame == frame) {
     const ScriptEvent& e = script_.events[next_++];
     switch (e.kind) {
       case ScriptEvent::Kind::Down:
-        out.pointer.push_back({PointerEvent::Kind::Down, e.position});
+        out.pointer.push_back({PointerEvent::Kind::Down, e.position * scale_});
         break;
       case ScriptEvent::Kind::Move:
-        out.pointer.push_back({PointerEvent::Kind::Move, e.position});
+        out.pointer.push_back({PointerEvent::Kind::Move, e.position * scale_});
         break;
       case ScriptEvent::Kind::Up:
         out.pointer.push_back({PointerEvent::Kind::Up, {}});

@@ -61,7 +61,10 @@ class Input {
 
 // The --input script: one event a line, '#' comments.
 //   <frame> down <x> <y> | move <x> <y> | up | tap <x> <y> | key <NAME> | click <UI object name>
-// A tap is a down on its frame and an up on the next.
+// A tap is a down on its frame and an up on the next. A recorded session (--record) adds
+//   screen <W>x<H>        (before the first event) the screen the points were written for
+//   <frame> dt <seconds>  the frame time from that frame on (a live session's real frame times)
+//   <frame> end           the session ended after that many frames
 struct ScriptEvent {
   enum class Kind { Down, Move, Up, Key, Click };
   long frame;
@@ -74,7 +77,20 @@ struct InputScript {
   // The last frame a script line may name (a tap or click releases one frame later). About 190
   // days at 60 frames a second; bounding it keeps frame arithmetic away from overflow.
   static constexpr long kMaxFrame = 1'000'000'000;
+  // The screen the script was written for: its points are mapped onto the screen it plays on.
+  // A script without a "screen" line was written for the default headless screen.
+  int screen_width = 1080;
+  int screen_height = 1920;
   std::vector<ScriptEvent> events;  // sorted by frame, stable
+  struct FrameTime {
+    long frame;
+    double dt;
+  };
+  std::vector<FrameTime> frame_times;  // sorted by frame
+  long end_frame = -1;                 // the "end" line's frame; -1 when there is none
+  // The number of frames the script needs to play whole: past its last event (a tap's or
+  // click's release included) and to its "end" line.
+  long Length() const;
   // Throws std::runtime_error naming the line and what is wrong.
   static InputScript Parse(std::string_view text, std::string_view source_name);
   static InputScript Load(const std::string& path);
@@ -89,11 +105,19 @@ class ScriptPlayer {
   static void SetClickResolver(ClickResolver r);
   // The screen point a click on that shown UI element lands on; false when none is shown.
   static bool ResolveClick(std::string_view name, glm::vec2& centre);
+  // The screen the events land on: their points are scaled from the script's own screen.
+  void SetScreen(int width, int height);
   // Fills `out` with the events of `frame`.
   void Fill(long frame, InputFrame& out);
+  // The frame time the script sets for `frame` (its last "dt" line at or before it), else
+  // `fallback`. Frames are asked in order.
+  double FrameTime(long frame, double fallback);
+  const InputScript& Script() const { return script_; }
 
  private:
   InputScript script_;
+  glm::vec2 scale_{1.0f};
+  size_t next_time_ = 0;
   size_t next_ = 0;
   std::vector<long> pending_up_;  // frames at which a tap or click releases
 };

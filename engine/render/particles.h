@@ -8,7 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 #include "engine/core/component.h"
 
 namespace engine::render {

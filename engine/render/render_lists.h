@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine::render {
 

@@ -25,6 +25,7 @@ struct RenderStats {
 
 class RenderSystem : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Render; }
   explicit RenderSystem(Engine& engine);
   ~RenderSystem() override;
 

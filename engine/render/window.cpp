@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
-#include "engine/platform/app.h"
 #include "engine/platform/log.h"
 #include "engine/render/gpu.h"
 #include "engine/render/render_system.h"
@@ -267,11 +267,6 @@ class SdlWindow final : public AppWindow {
   int shot_w_ = 0, shot_h_ = 0;
   bool captured_ = false;
 };
-
-const bool g_registered = [] {
-  Hooks().make_window = MakeWindow;
-  return true;
-}();
 
 }  // namespace
 

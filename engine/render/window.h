@@ -3,7 +3,7 @@
 // own loop make one here; null when no window or GL 3.3 context can be made.
 #include <memory>
 
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 
 namespace engine::render {
 std::unique_ptr<AppWindow> MakeWindow(Engine& engine, const AppOptions& opt);

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 //   ready-made tweens   engine::tween: position, rotation, scale, alpha and their plugs
 #include "engine/tween/tween.h"
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -224,6 +224,7 @@ class Timeline : public TweenControl<Timeline> {
 // The pool of tweens and timelines, advanced in the frame's tween step.
 class TweenSystem : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Tweens; }
   explicit TweenSystem(Engine& engine);
   ~TweenSystem() override;
 

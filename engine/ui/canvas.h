@@ -78,6 +78,7 @@ struct ScreenDrawList {
 
 class UiSystem : public System {
  public:
+  SystemSlot Slot() const override { return SystemSlot::Ui; }
   explicit UiSystem(Engine& engine);
   ~UiSystem() override;
 

@@ -9,7 +9,7 @@
 #include "actors/npc_group_trigger.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/physics/physics_world.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 #include "tests/actors/crowd_fixture.h"
 
 namespace {

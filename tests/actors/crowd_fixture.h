@@ -9,8 +9,10 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
+#include "levelflow/level_message.h"
 #include "tests/support/test_support.h"
 
 namespace crowd_testing {

@@ -10,7 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
-#include "levelflow/game.h"
+#include "levelflow/layers.h"
 #include "tests/actors/crowd_fixture.h"
 
 namespace {

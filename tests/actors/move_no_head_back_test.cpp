@@ -6,7 +6,9 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/render/trail.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
+#include "levelflow/public_data.h"
 #include "tests/support/test_support.h"
 
 namespace {

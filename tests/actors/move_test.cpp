@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/scene_object.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "tests/support/test_support.h"
 

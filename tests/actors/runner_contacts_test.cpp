@@ -13,6 +13,7 @@
 #include "engine/anim/ragdoll/active_ragdoll.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/contact.h"
+#include "levelflow/public_data.h"
 #include "tests/actors/crowd_fixture.h"
 #include "tests/support/set_field.h"
 

@@ -1,6 +1,5 @@
 // The game's executable driven through its command line, headless.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ class App : public ::testing::Test {
         (args.find("--data-dir") == std::string::npos ? " --data-dir " + (dir / "data").string()
                                                       : std::string()) +
         " >" + out + " 2>" + err;
-    const int status = std::system(cmd.c_str());
-    GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err), {}};
+    GameRun r{testing_support::Shell(cmd).code, Slurp(out), Slurp(err), {}};
     const size_t nl = r.out.find_last_of('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
     const std::string last = r.out.substr(nl == std::string::npos ? 0 : nl + 1);
     r.summary = nlohmann::json::parse(last, nullptr, false);
@@ -194,10 +194,11 @@ TEST_F(App, CheckTemplatesTakesAFolderFromWhereItIsCalled) {
   const std::string tool = std::string(TS_SOURCE_DIR) + "/tools/check-templates";
   auto run = [&](const std::string& folder, std::string& out) {
     const std::string file = (dir / "check.txt").string();
-    const int status = std::system(
-        ("cd " + dir.string() + " && " + tool + " " + folder + " >" + file + " 2>&1").c_str());
+    const int code = testing_support::Shell("cd " + dir.string() + " && " + tool + " " + folder +
+                                            " >" + file + " 2>&1")
+                         .code;
     out = Slurp(file);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
   };
   std::filesystem::create_directories(dir / "mine" / "prefabs");
   std::ofstream(dir / "mine" / "prefabs" / "Box.json") << R"({"name": "Box"})";

@@ -2,7 +2,6 @@
 // a clear message, the game runs on, and the record on disk is the one from before.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ GameRun Game(const fs::path& work, const std::string& args) {
   const std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
                           TS_GAME_BIN + " --headless " + args + " >" + out.string() + " 2>" +
                           err.string();
-  const int status = std::system(cmd.c_str());
-  GameRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
+  GameRun r{testing_support::Shell(cmd).code, Slurp(err), {}};
   std::string text = Slurp(out);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   r.summary = nlohmann::json::parse(text.substr(text.find_last_of('\n') + 1), nullptr, false);

@@ -9,6 +9,7 @@
 #include "engine/core/scene_object.h"
 #include "kit/follower.h"
 #include "kit/update_driver.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "tests/support/test_support.h"
 

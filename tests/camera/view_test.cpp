@@ -7,6 +7,7 @@
 #include "camera/radia_blur.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "tests/support/test_support.h"
 

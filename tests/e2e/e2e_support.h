@@ -2,7 +2,6 @@
 // What every playthrough test needs: a scratch folder of its own, the game run headless through
 // its command line, and the run read back (exit code, output, log, the summary line).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +10,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace e2e {
 
@@ -58,10 +59,10 @@ struct GameRun {
   bool Logged(const std::string& line) const { return log.find(line + "\n") != std::string::npos; }
 };
 
-// The exit code of a shell command (-1 when it did not exit).
+// The exit code of a shell command (-1 when it did not exit, or hung and was killed: the test
+// then fails, naming the command).
 inline int Shell(const std::string& cmd) {
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::Shell(cmd).code;
 }
 
 // Writes an input script to dir/input.txt; the arguments that play it.

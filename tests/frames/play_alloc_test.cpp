@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
-#include "engine/platform/app.h"
 #include "engine/platform/log.h"
-#include "levelflow/game.h"
+#include "game/game.h"
 #include "tests/support/malloc_counter.h"
 
 namespace {

@@ -28,14 +28,14 @@ struct Shell : GOPoolUnit {
     GOPoolUnit::OnRecovery();
   }
 };
-TS_REGISTER_COMPONENT(Shell) {}
+TS_REGISTER_TEST_COMPONENT(Shell) {}
 
 // A unit with settings and a reference into its own tree: copies are full copies.
 struct Dart : GOPoolUnit {
   float Speed = 1.0f;
   engine::Ref<engine::SceneObject> Tip;
 };
-TS_REGISTER_COMPONENT(Dart) {
+TS_REGISTER_TEST_COMPONENT(Dart) {
   type.Field("Speed", &Dart::Speed).Field("Tip", &Dart::Tip);
 }
 

@@ -13,7 +13,9 @@
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "kit/persistence.h"
+#include "levelflow/bind_level.h"
 #include "levelflow/level_controller.h"
+#include "levelflow/level_message.h"
 
 namespace {
 

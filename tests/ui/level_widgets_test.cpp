@@ -18,7 +18,7 @@
 #include "kit/follower_rt.h"
 #include "kit/persistence.h"
 #include "levelflow/level_controller.h"
-#include "ui/CUR_ProgressBar.h"
+#include "ui/cur_progress_bar.h"
 
 namespace {
 

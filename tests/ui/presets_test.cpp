@@ -13,11 +13,11 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_tween.h"
 #include "tests/support/test_support.h"
-#include "ui/DoEaseTesting.h"
-#include "ui/QoEaseExtension.h"
-#include "ui/Qo_UI_Animation.h"
-#include "ui/Qo_UI_BtnTween.h"
-#include "ui/Qo_Ui_BgTween.h"
+#include "ui/do_ease_testing.h"
+#include "ui/qo_ease_extension.h"
+#include "ui/qo_ui_animation.h"
+#include "ui/qo_ui_bg_tween.h"
+#include "ui/qo_ui_btn_tween.h"
 
 using namespace engine;
 using engine::ui::RectTransform;

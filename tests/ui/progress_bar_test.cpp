@@ -1,5 +1,5 @@
 // The progress bar's slide and the countdown bar.
-#include "ui/CUR_ProgressBar.h"
+#include "ui/cur_progress_bar.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -4,11 +4,12 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "tests/support/test_support.h"
-#include "ui/SettingsUI.h"
-#include "ui/TapToStart.h"
+#include "ui/settings_ui.h"
+#include "ui/tap_to_start.h"
 
 namespace {
 

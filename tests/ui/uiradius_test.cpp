@@ -3,7 +3,7 @@
 
 #include "engine/ui/ui.h"
 #include "tests/support/test_support.h"
-#include "ui/UIRadius.h"
+#include "ui/ui_radius.h"
 
 using namespace engine;
 using namespace engine::ui;

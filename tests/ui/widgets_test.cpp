@@ -5,8 +5,8 @@
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
 #include "tests/support/test_support.h"
-#include "ui/ReGameBTN.h"
-#include "ui/TapToStart.h"
+#include "ui/re_game_btn.h"
+#include "ui/tap_to_start.h"
 
 namespace {
 

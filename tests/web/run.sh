@@ -15,6 +15,10 @@ if ! command -v chromium >/dev/null; then
   exit 77
 fi
 cd "$src"
+# Chromium, emscripten and the web build's own cache (Bullet for the web) keep their files in a
+# home inside the build folder: the test writes nothing into the user's home.
+export HOME="$dir/home"
+mkdir -p "$HOME"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 mkdir -p "$dir"
 # What web/include adds to emscripten's libc++, run under node.

@@ -8,8 +8,10 @@
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"
 #include "engine/platform/log.h"
+#include "game/register.h"
 
 int main(int argc, char** argv) {
+  game::RegisterAll();  // every component type and template rule of the game
   if (argc > 2 || (argc == 2 && std::string(argv[1]).rfind("-", 0) == 0)) {
     std::fprintf(stderr, "usage: check_templates [ASSETS_DIR]\n");
     return 2;

@@ -21,15 +21,17 @@
 #include <set>
 #include <string>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/platform/files.h"
 #include "engine/platform/input.h"
 #include "engine/platform/log.h"
 #include "engine/tween/tween.h"
+#include "game/game.h"
+#include "game/register.h"
 #include "kit/persistence.h"
-#include "levelflow/game.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 
@@ -269,6 +271,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  game::RegisterAll();
   game::Setup(engine::Hooks());
   engine::Log::SetConsole(false);
   const fs::path data = fs::temp_directory_path() / ("ts_soak_" + std::to_string(::getpid()));

@@ -4,17 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/procedural.h"
+#include "engine/render/window.h"
 #include "engine/ui/ui.h"
-#include "ui/Qo_UI_Animation.h"
-#include "ui/Qo_UI_BtnTween.h"
-#include "ui/UIRadius.h"
+#include "ui/qo_ui_animation.h"
+#include "ui/qo_ui_btn_tween.h"
+#include "ui/ui_radius.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -116,6 +117,7 @@ void Setup(Engine& e, const AppOptions&) {
 
 int main(int argc, char** argv) {
   Hooks().program = "ui_showcase";
+  Hooks().make_window = engine::render::MakeWindow;
   Hooks().setup.push_back(Setup);
   return RunApp(argc, argv);
 }

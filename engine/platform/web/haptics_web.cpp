@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine.h"
 #include "engine/platform/haptics.h"
 
 // clang-format off
@@ -23,13 +22,17 @@ namespace engine::haptics {
 namespace {
 bool g_open = false;
 bool g_tried = false;
+bool (*g_may_open)() = nullptr;
 int g_rumbles = 0;
 }  // namespace
 
+void SetMayOpen(bool (*may_open)()) {
+  g_may_open = may_open;
+}
+
 bool Ensure() {
   if (g_open) return true;
-  Engine* e = Engine::CurrentOrNull();
-  if (!e || e->Headless() || g_tried) return false;
+  if (!g_may_open || !g_may_open() || g_tried) return false;
   g_tried = true;
   g_open = ts_vibrate_supported() != 0;
   return g_open;

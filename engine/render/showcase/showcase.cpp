@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
-#include "engine/platform/app.h"
 #include "engine/render/camera.h"
 #include "engine/render/humanoid.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/procedural.h"
 #include "engine/render/trail.h"
+#include "engine/render/window.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
   }
   Hooks().program = "render_showcase";
+  Hooks().make_window = MakeWindow;
   Hooks().setup.push_back(Setup);
   return RunApp(static_cast<int>(args.size()), args.data());
 }

@@ -10,15 +10,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/app.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
-#include "engine/platform/app.h"
 #include "engine/platform/files.h"
 #include "engine/platform/input.h"
 #include "engine/platform/log.h"
 #include "engine/ui/canvas.h"
+#include "game/game.h"
+#include "game/register.h"
 #include "kit/persistence.h"
-#include "levelflow/game.h"
+#include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
 
@@ -53,6 +55,7 @@ class Hostile : public ::testing::Test {
   // The game as the executable starts it: the engine, then the setup hooks (the main scene).
   void Start() {
     static const bool set_up = [] {
+      game::RegisterAll();
       game::Setup(engine::Hooks());
       return true;
     }();

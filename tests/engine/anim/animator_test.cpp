@@ -35,11 +35,11 @@ struct DeathKiller : engine::Component {
 
 }  // namespace
 
-TS_REGISTER_COMPONENT(DeathListener) {
+TS_REGISTER_TEST_COMPONENT(DeathListener) {
   type.Method("AE_Died", &DeathListener::AE_Died);
 }
 
-TS_REGISTER_COMPONENT(DeathKiller) {
+TS_REGISTER_TEST_COMPONENT(DeathKiller) {
   type.Method("AE_Died", &DeathKiller::AE_Died);
 }
 

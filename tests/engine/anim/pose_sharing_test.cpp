@@ -30,7 +30,7 @@ struct Knocker : engine::Component {
 
 }  // namespace
 
-TS_REGISTER_COMPONENT(Knocker) {
+TS_REGISTER_TEST_COMPONENT(Knocker) {
   type.Method("AE_Step", &Knocker::AE_Step);
 }
 

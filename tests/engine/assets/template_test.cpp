@@ -13,6 +13,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/scene.h"
 #include "engine/platform/log.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class Probe : public engine::Component {
   void Enabled() override { g_calls.push_back("Enabled " + Owner().Name()); }
 };
 
-TS_REGISTER_COMPONENT(Probe) {
+TS_REGISTER_TEST_COMPONENT(Probe) {
   type.Field("Speed", &Probe::Speed)
       .Field("Count", &Probe::Count)
       .Field("Colour", &Probe::Colour)

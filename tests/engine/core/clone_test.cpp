@@ -38,10 +38,10 @@ struct Gadget : Component {
   void Created() override { created_speed_seen = static_cast<int>(Speed); }
 };
 
-TS_REGISTER_COMPONENT(Target) {
+TS_REGISTER_TEST_COMPONENT(Target) {
   type.Field("Hits", &Target::Hits);
 }
-TS_REGISTER_COMPONENT(Gadget) {
+TS_REGISTER_TEST_COMPONENT(Gadget) {
   type.Field("Speed", &Gadget::Speed)
       .Field("Weight", &Gadget::Weight)
       .Field("Count", &Gadget::Count)
@@ -63,7 +63,7 @@ struct Lamp : Component {
   std::shared_ptr<int> bulb;  // a resource JSON cannot carry
   int wired = 0;
 };
-TS_REGISTER_COMPONENT(Lamp) {
+TS_REGISTER_TEST_COMPONENT(Lamp) {
   using J = nlohmann::json;
   type.Field(
           "Brightness", "float",

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/core/block_pool.h"
+#include "engine/platform/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame_stats.h"
 

@@ -86,3 +86,64 @@ TEST(FrameOrder, FixedStepsFollowScaledTime) {
   EXPECT_EQ(eng.GetClock().FixedStepCount(), 5u);
   EXPECT_FLOAT_EQ(eng.GetClock().DeltaTime(), 0.0f);
 }
+
+// A system of a slot that writes its name in every phase; one of them makes the Late system the
+// first time it animates (a system made in the middle of a phase).
+template <SystemSlot S>
+class SlotProbe : public System {
+ public:
+  explicit SlotProbe(Engine& e) : engine_(e) {}
+  SystemSlot Slot() const override { return S; }
+  void AfterInput() override { Note("input"); }
+  void FixedStep(float) override { Note("fixed"); }
+  void Tween(float) override { Note("tween"); }
+  void Animate(float) override;
+  void Render() override { Note("render"); }
+
+ private:
+  void Note(const char* phase) { g_log.push_back(std::string(phase) + ":" + Name()); }
+  static const char* Name() {
+    switch (S) {
+      case SystemSlot::Physics:
+        return "physics";
+      case SystemSlot::Animation:
+        return "animation";
+      case SystemSlot::Render:
+        return "render";
+      case SystemSlot::Ui:
+        return "ui";
+      default:
+        return "other";
+    }
+  }
+  Engine& engine_;
+};
+
+template <SystemSlot S>
+void SlotProbe<S>::Animate(float) {
+  Note("animate");
+  if constexpr (S == SystemSlot::Animation) engine_.GetSystem<SlotProbe<SystemSlot::Other>>();
+}
+
+TEST(FrameOrder, SystemsRunInTheirSlotsOrderWhateverOrderTheyWereMadeIn) {
+  EngineConfig cfg;
+  cfg.headless = false;
+  Engine eng(cfg);
+  // Made backwards, as a scene whose canvas and renderer come before its bodies and animators.
+  eng.GetSystem<SlotProbe<SystemSlot::Ui>>();
+  eng.GetSystem<SlotProbe<SystemSlot::Render>>();
+  eng.GetSystem<SlotProbe<SystemSlot::Animation>>();
+  eng.GetSystem<SlotProbe<SystemSlot::Physics>>();
+  g_log.clear();
+  eng.RunFrame(0.02, {});
+  std::vector<std::string> want;
+  for (const char* phase : {"input", "fixed", "tween", "animate", "render"}) {
+    for (const char* name : {"physics", "animation", "render", "ui"})
+      want.push_back(std::string(phase) + ":" + name);
+    // The system made while the animators animated comes last in its slot: it runs in the
+    // phase it was made in, after the others, and from then on in every phase.
+    if (std::string(phase) == "animate" || std::string(phase) == "render")
+      want.push_back(std::string(phase) + ":other");
+  }
+  EXPECT_EQ(g_log, want);
+}

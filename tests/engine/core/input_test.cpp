@@ -1,7 +1,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/platform/app.h"
+#include "engine/app/app.h"
 #include "engine/platform/input.h"
 #include "engine/platform/random.h"
 #include "tests/support/test_support.h"
@@ -33,7 +33,8 @@ TEST(InputScript, MalformedLinesNameTheLine) {
     const char* message;
   } cases[] = {
       {"x down 1 2", "s.txt:1: expected a frame number, got 'x'"},
-      {"\n\n3 hover 1 2", "s.txt:3: unknown event 'hover' (down, move, up, tap, key, click)"},
+      {"\n\n3 hover 1 2",
+       "s.txt:3: unknown event 'hover' (down, move, up, tap, key, click, dt, end)"},
       {"3 down 1", "s.txt:1: 'down' takes 2 argument(s)"},
       {"3 down 1 y", "s.txt:1: expected two numbers for the position"},
       {"-1 up", "s.txt:1: expected a frame number, got '-1'"},
@@ -44,6 +45,15 @@ TEST(InputScript, MalformedLinesNameTheLine) {
        "s.txt:1: frame 9223372036854775807 is out of range (0..1000000000)"},
       {"1000000001 up", "s.txt:1: frame 1000000001 is out of range (0..1000000000)"},
       {"99999999999999999999 up", "s.txt:1: expected a frame number, got '99999999999999999999'"},
+      // A recorded session's lines.
+      {"1 up\nscreen 540x960", "s.txt:2: the 'screen' line must come before the first event"},
+      {"screen 540", "s.txt:1: expected 'screen WxH' with sizes 1..16384"},
+      {"screen 0x960", "s.txt:1: expected 'screen WxH' with sizes 1..16384"},
+      {"3 dt 4000", "s.txt:1: 'dt' takes a frame time in seconds, 0..3600"},
+      {"3 dt nan", "s.txt:1: 'dt' takes a frame time in seconds, 0..3600"},
+      {"3 dt -0.1", "s.txt:1: 'dt' takes a frame time in seconds, 0..3600"},
+      {"5 dt 0.1\n5 dt 0.2", "s.txt:2: 'dt' lines must name frames in rising order"},
+      {"5 end 1", "s.txt:1: 'end' takes 0 argument(s)"},
   };
   for (auto& c : cases) {
     try {
@@ -59,6 +69,34 @@ TEST(InputScript, TapAtTheLastFrameReleasesOneLater) {
   InputScript s = InputScript::Parse("1000000000 tap 1 2", "s.txt");
   ASSERT_EQ(s.events.size(), 2u);
   EXPECT_EQ(s.events[1].frame, InputScript::kMaxFrame + 1);
+}
+
+TEST(InputScript, ARecordedSessionBringsItsScreenFrameTimesAndLength) {
+  InputScript s = InputScript::Parse(
+      "# recorded\nscreen 540x960\n0 dt 0.02\n3 down 10 20\n7 dt 0.5\n9 click Go\n40 end\n",
+      "r.txt");
+  EXPECT_EQ(s.screen_width, 540);
+  EXPECT_EQ(s.screen_height, 960);
+  ASSERT_EQ(s.frame_times.size(), 2u);
+  EXPECT_EQ(s.Length(), 40);
+  // Without an end line the script lasts until its last release.
+  EXPECT_EQ(InputScript::Parse("9 click Go", "r.txt").Length(), 11);
+  EXPECT_EQ(InputScript::Parse("4 tap 1 1", "r.txt").Length(), 6);
+  EXPECT_EQ(InputScript::Parse("", "r.txt").Length(), 0);
+
+  ScriptPlayer p(s);
+  // Frames before the first dt line keep the run's own step; each line holds until the next.
+  const double want[] = {0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.5, 0.5};
+  for (long f = 0; f < 9; ++f) EXPECT_DOUBLE_EQ(p.FrameTime(f, 1.0 / 60), want[f]) << f;
+  EXPECT_DOUBLE_EQ(ScriptPlayer(InputScript::Parse("5 dt 0.1", "r.txt")).FrameTime(2, 0.25), 0.25);
+
+  // Its points land on the screen it plays on, scaled from the one it was written for.
+  ScriptPlayer big(s);
+  big.SetScreen(1080, 1920);
+  InputFrame f;
+  big.Fill(3, f);
+  ASSERT_EQ(f.pointer.size(), 1u);
+  EXPECT_EQ(f.pointer[0].position, glm::vec2(20, 40));
 }
 
 TEST(InputState, DownUpHeldAndPositionPerFrame) {

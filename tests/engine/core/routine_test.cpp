@@ -31,7 +31,7 @@ class Host : public Component {
     throw std::runtime_error("routine failed");
   }
 };
-TS_REGISTER_COMPONENT(Host) {
+TS_REGISTER_TEST_COMPONENT(Host) {
   type.Method("Ping", &Host::Ping);
 }
 

@@ -76,7 +76,7 @@ TEST(AnimationCurve, JsonRoundTripAndErrorsNameThePlace) {
 struct Wobbler : engine::Component {
   AnimationCurve Curve;
 };
-TS_REGISTER_COMPONENT(Wobbler) {
+TS_REGISTER_TEST_COMPONENT(Wobbler) {
   type.Field("Curve", &Wobbler::Curve);
 }
 

@@ -33,7 +33,7 @@ struct Collapse : engine::Component {
 
 }  // namespace
 
-TS_REGISTER_COMPONENT(Collapse) {
+TS_REGISTER_TEST_COMPONENT(Collapse) {
   type.Method("AE_Died", &Collapse::AE_Died);
 }
 

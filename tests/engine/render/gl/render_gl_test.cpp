@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/app/app.h"
 #include "engine/core/scene_object.h"
-#include "engine/platform/app.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/humanoid.h"

@@ -1,0 +1,4 @@
+#pragma once
+// Registers this module's component types: the camera rig, its blur and its helpers.
+
+void RegisterCameraComponents();

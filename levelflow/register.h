@@ -1,0 +1,5 @@
+#pragma once
+// Registers this module's component types: the game manager, the level controller and their
+// companions.
+
+void RegisterLevelflowComponents();

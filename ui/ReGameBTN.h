@@ -1,8 +1,0 @@
-#pragma once
-// The retry button shown during a run: a tap reloads the current level.
-#include "ui/CurrencyUIBase.h"
-
-class ReGameBTN : public CurrencyUIBase<ReGameBTN> {
- protected:
-  void CreationStep() override;
-};
