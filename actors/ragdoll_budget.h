@@ -12,9 +12,9 @@
 // member switched off (the back wall) or whose ragdoll is no longer dead is forgotten.
 #include <vector>
 
-#include "engine/platform/block_pool.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 class ActiveRagdoll;

@@ -10,9 +10,9 @@
 
 #include "engine/anim/controller.h"
 #include "engine/anim/pose_cache.h"
-#include "engine/platform/block_pool.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/platform/block_pool.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/block_pool.h"
 
 class btDiscreteDynamicsWorld;
 class btTransform;

@@ -8,8 +8,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
-#include "engine/platform/block_pool.h"
 #include "engine/core/component.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine::render {
 

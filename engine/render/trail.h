@@ -5,8 +5,8 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "engine/platform/block_pool.h"
 #include "engine/core/component.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine::render {
 

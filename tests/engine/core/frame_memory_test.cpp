@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "engine/platform/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame_stats.h"
+#include "engine/platform/block_pool.h"
 
 namespace {
 
