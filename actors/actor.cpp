@@ -23,16 +23,15 @@ void Actor::ChangeToInitColor() {
 
 SkinnedMeshRenderer* Actor::Renderer() {
   if (!SMR) {
-    std::vector<SkinnedMeshRenderer*> found;
-    Owner().GetComponentsInChildren(found);
-    if (!found.empty()) SMR = engine::Ref<SkinnedMeshRenderer>(found.front());
+    if (auto* r = Owner().GetComponentInChildren<SkinnedMeshRenderer>())
+      SMR = engine::Ref<SkinnedMeshRenderer>(r);
   }
   return SMR.Get();
 }
 
 void Actor::Paint(NpcType t) {
   if (SkinnedMeshRenderer* r = Renderer())
-    r->SetMaterials({engine::render::LoadMaterial(NpcTypeName(t))});
+    r->SetMaterial(engine::render::LoadMaterial(NpcTypeName(t)));  // reuses the list
 }
 
 TS_REGISTER_COMPONENT(Actor) {

@@ -97,6 +97,11 @@ CrowdLook CrowdLookAt(const glm::vec3& where) {
   return look;
 }
 
+void Actor_Npc_Ragdoll::Created() {
+  // The ragdoll is built with the level, so that the member's fall builds nothing.
+  if (_NPC_PM) _NPC_PM->Prepare();
+}
+
 void Actor_Npc_Ragdoll::FirstFrame() {
   if (_NPC_PM) _NPC_PM->Owner().SetActive(false);
   // Out of step with its neighbours: its own way of waiting, at its own phase and pace. Few

@@ -63,6 +63,7 @@ class Actor_Npc_Ragdoll : public engine::Component {
   void Collided(const engine::Contact& c) override;
 
  protected:
+  void Created() override;
   void FirstFrame() override;
 
  private:

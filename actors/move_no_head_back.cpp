@@ -53,6 +53,8 @@ void Move_NoHeadBack::Created() {
   QoInput::E_OnMouseUp.Add(this, &Move_NoHeadBack::OnEndMove);
   speed = 0.0f;
   SetStatus(ActorStatus::Idle);
+  // The ragdoll is built with the level, so that the death builds nothing.
+  if (ActorPM) ActorPM->Prepare();
 }
 
 void Move_NoHeadBack::Destroyed() {

@@ -4,6 +4,8 @@
 
 #include "actors/actor_npc_ragdoll.h"
 #include "actors/move_no_head_back.h"
+
+#include <algorithm>
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
@@ -11,6 +13,12 @@
 #include "engine/physics/physics_world.h"
 #include "engine/time/frame_rate.h"
 #include "levelflow/layers.h"
+
+void NPCGroupTrigger::Created() {
+  Owner().GetComponentsInChildren(members_, true);
+  members_.reserve(members_.size() + 8);
+  found_.reserve(std::max<size_t>(64, 2 * members_.size()));
+}
 
 void NPCGroupTrigger::TriggerEntered(engine::Collider& other) {
   if (!other.Owner().CompareTag("Player")) return;

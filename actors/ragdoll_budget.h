@@ -14,6 +14,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 class ActiveRagdoll;
@@ -44,5 +45,5 @@ class RagdollBudget : public engine::Component {
     float age = 0.0f;    // seconds since the collapse
     float still = 0.0f;  // seconds slower than SettleSpeed
   };
-  std::vector<Entry> ragdolls_;  // in the order of their collapse
+  engine::PoolVector<Entry> ragdolls_;  // in the order of their collapse (from the block pool)
 };

@@ -6,12 +6,25 @@
 // frame, and heap allocations per frame ("allocs/iter", after a warm-up of 120 frames). The console
 // prints counters with SI prefixes ("input_ms=108u" is 108e-6 ms, a tenth of a microsecond), so the
 // row's label repeats the phases in plain microseconds per frame.
+//
+// BM_LevelWin/<n>: the scripted winning run of LEVEL<n> (tests/e2e/levels), played as the game
+// plays it headless (its set-up, its command line, the script), each frame followed by the
+// render's CPU preparation. Counters, in ms of a frame (the game's step and the preparation):
+// the median, 99th percentile and worst frame of play (the frames after the level's placement
+// up to the win panel), the worst frame's number, the placement frame, the first-knock frame (the
+// first in which a crowd member is knocked) and the first collapse (the first member going limp
+// into its ragdoll), and the heap allocations per frame of play (every malloc of the program,
+// Bullet's included).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -19,12 +32,16 @@
 #include "actors/actor_npc_ragdoll.h"
 #include "bench/alloc_counter.h"
 #include "engine/anim/ragdoll/active_ragdoll.h"
+#include "engine/app/app.h"
 #include "engine/assets/template.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/log.h"
 #include "engine/render/render_system.h"
+#include "game/game.h"
+#include "levelflow/level_controller.h"
+#include "tests/support/malloc_counter.h"
 
 using namespace engine;
 
@@ -195,6 +212,136 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
   state.counters["simulating"] = simulating / frames;
 }
 BENCHMARK(BM_ThirtyFreshRagdolls)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// The last frame an input script names.
+int LastFrame(const std::filesystem::path& script) {
+  std::ifstream in(script);
+  std::string line;
+  int last = 0;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') last = std::max(last, std::stoi(line));
+  return last;
+}
+
+// Whether a panel of that name is shown (the summary's list of shown widgets).
+bool Shows(AppRun& run, const std::string& panel) {
+  const nlohmann::json s = run.Summary();
+  const auto it = s.find("visible");
+  return it != s.end() && it->is_array() && std::find(it->begin(), it->end(), panel) != it->end();
+}
+
+void BM_LevelWin(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  Log::SetConsole(false);
+  static const bool hooked = [] {
+    game::Setup(Hooks());
+    return true;
+  }();
+  (void)hooked;
+  const std::string level = "LEVEL" + std::to_string(state.range(0));
+  const fs::path script = fs::path(TS_SOURCE_DIR) / "tests/e2e/levels" / (level + ".win.txt");
+  if (!fs::exists(script)) {
+    state.SkipWithError((script.string() + ": no such script").c_str());
+    return;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("ts_bench_frame_" + std::to_string(::getpid()));
+  const std::string frames = std::to_string(LastFrame(script) + 420),
+                    data = (dir / "data").string(), input = script.string();
+  struct Frame {
+    double ms;
+    long allocs;
+  };
+  std::vector<Frame> played;
+  long placed = -1, knocked = -1, collapsed = -1, panel = -1;
+  for (auto _ : state) {
+    fs::remove_all(dir);
+    const char* argv[] = {"tintsprint", "--headless",  "--frames",   frames.c_str(),
+                          "--input",    input.c_str(), "--data-dir", data.c_str()};
+    AppRun run;
+    if (!run.Start(static_cast<int>(std::size(argv)), argv)) {
+      state.SkipWithError("the run did not start");
+      return;
+    }
+    played.clear();
+    played.reserve(static_cast<size_t>(LastFrame(script) + 421));
+    placed = knocked = collapsed = panel = -1;
+    const SceneObject* level_seen = nullptr;
+    malloc_counter::Start();
+    for (long f = 0;; ++f) {
+      const long a0 = malloc_counter::Count();
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!run.Step()) break;
+      render::RenderSystem::Of(Engine::Current()).Prepare();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const long made = malloc_counter::Count() - a0;
+      malloc_counter::Paused pause;
+      played.push_back({ms, made});
+      Scene& scene = Engine::Current().GetScene();
+      if (LevelController* lc = scene.FindFirstActive<LevelController>())
+        if (lc->CurrentLevel() && lc->CurrentLevel() != level_seen) {
+          level_seen = lc->CurrentLevel();
+          placed = f;
+          knocked = collapsed = -1;
+        }
+      if (placed >= 0 && collapsed < 0) {
+        std::vector<Actor_Npc_Ragdoll*> members;
+        scene.FindAllActive(members);
+        for (const Actor_Npc_Ragdoll* m : members) {
+          if (knocked < 0 && (m->Status == NPCStatus::Failing || m->Status == NPCStatus::Died))
+            knocked = f;
+          if (m->Status == NPCStatus::Died) collapsed = f;
+        }
+      }
+      if (Shows(run, "WinUI")) {
+        panel = f;
+        break;
+      }
+    }
+    malloc_counter::Stop();
+  }
+  fs::remove_all(dir);
+  if (placed < 0 || panel < 0) {
+    state.SkipWithError(
+        (level + ": the scripted run placed no level or showed no win panel").c_str());
+    return;
+  }
+  std::vector<double> play;
+  long allocs = 0, worst_frame = placed + 1;
+  for (long f = placed + 1; f <= panel; ++f) {
+    const Frame& fr = played[static_cast<size_t>(f)];
+    play.push_back(fr.ms);
+    allocs += fr.allocs;
+    if (fr.ms > played[static_cast<size_t>(worst_frame)].ms) worst_frame = f;
+  }
+  std::sort(play.begin(), play.end());
+  auto rank = [&](double q) {
+    const size_t r = static_cast<size_t>(std::ceil(q * static_cast<double>(play.size())));
+    return play[std::clamp<size_t>(r, 1, play.size()) - 1];
+  };
+  state.counters["median_ms"] = rank(0.5);
+  state.counters["p99_ms"] = rank(0.99);
+  state.counters["worst_ms"] = play.back();
+  state.counters["worst_frame"] = static_cast<double>(worst_frame);
+  state.counters["placement_ms"] = played[static_cast<size_t>(placed)].ms;
+  state.counters["knock_ms"] = knocked >= 0 ? played[static_cast<size_t>(knocked)].ms : 0.0;
+  state.counters["knock_frame"] = static_cast<double>(knocked);
+  state.counters["collapse_ms"] = collapsed >= 0 ? played[static_cast<size_t>(collapsed)].ms : 0.0;
+  state.counters["collapse_frame"] = static_cast<double>(collapsed);
+  state.counters["play_frames"] = static_cast<double>(play.size());
+  state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(play.size());
+  char label[200];
+  std::snprintf(label, sizeof label,
+                "%s ms: median %.3f p99 %.3f worst %.3f (frame %ld) placement %.2f knock %.3f "
+                "(frame %ld) collapse %.3f (frame %ld) allocs %ld in %zu frames",
+                level.c_str(), rank(0.5), rank(0.99), play.back(), worst_frame,
+                played[static_cast<size_t>(placed)].ms,
+                knocked >= 0 ? played[static_cast<size_t>(knocked)].ms : 0.0, knocked,
+                collapsed >= 0 ? played[static_cast<size_t>(collapsed)].ms : 0.0, collapsed, allocs,
+                play.size());
+  state.SetLabel(label);
+}
+BENCHMARK(BM_LevelWin)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -137,6 +137,7 @@ void LevelController::FirstIntoLevel() {
     RestoreLevelFromRecord();
     const engine::Template* t = LevelTemplate(CurrentLevelNum);
     if (!t) throw std::runtime_error(kNoLevel);
+    GetScene().GetEngine().GetFrameStats().MarkPlacement();
     currentLevel = engine::Ref<engine::SceneObject>(PlaceOrFirst(*t, *root));
     if (!currentLevel) return NothingPlaced();
   }
@@ -151,6 +152,8 @@ bool LevelController::nextLevel(int _Level) {
         "level request is ignored");
     return false;
   }
+  // Taking the level down belongs to the placement of the next, not to play.
+  GetScene().GetEngine().GetFrameStats().MarkPlacement();
   level->SetActive(false);
   GetScene().Destroy(*level);
   CurrentLevelNum = _Level == -1 ? CurrentLevelNum + 1 : _Level;
@@ -174,6 +177,7 @@ engine::Routine LevelController::DelayInit(const engine::Template* level) {
     engine::Log::Error("LevelController: the level root CurrentLevelInScene is gone");
     co_return;
   }
+  GetScene().GetEngine().GetFrameStats().MarkPlacement();
   currentLevel = engine::Ref<engine::SceneObject>(PlaceOrFirst(*level, *root));
   if (!currentLevel) {
     NothingPlaced();

@@ -261,7 +261,7 @@ void Animator::FireEvents(const anim::Clip& clip, double t0, double t1, bool inc
     t1 = std::min(t1, len);
   }
   // The events to fire are collected first: a handler may change the state under us.
-  std::vector<const std::string*> due;
+  PoolVector<const std::string*> due;  // from the block pool: events fire during play
   for (long p = first; p <= last; ++p)
     for (const anim::ClipEvent& e : clip.events) {
       const double at = static_cast<double>(p) * len + e.time;

@@ -12,6 +12,7 @@
 #include "engine/anim/pose_cache.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 
@@ -132,8 +133,9 @@ class AnimationSystem : public System {
  private:
   anim::AnimLibrary library_;
   anim::PoseCache poses_;
-  std::vector<Animator*> animators_;
-  std::vector<anim::AfterAnimation*> after_;
+  // Animators and ragdolls join as characters are switched on during play: from the block pool.
+  PoolVector<Animator*> animators_;
+  PoolVector<anim::AfterAnimation*> after_;
   bool holes_ = false;
 };
 

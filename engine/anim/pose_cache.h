@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/anim/controller.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine::anim {
 
@@ -77,8 +78,8 @@ class PoseCache {
   size_t used_ = 0;
   uint32_t stamp_ = 0;
   bool in_pass_ = false;
-  std::vector<glm::vec3> pos_;
-  std::vector<glm::quat> rot_;
+  PoolVector<glm::vec3> pos_;  // from the block pool: they grow with the poses of a frame
+  PoolVector<glm::quat> rot_;
   // Every controller a pose of this pass was sampled for, kept alive to the pass's end so that
   // no state a key points at can be freed and its address reused within the pass.
   std::vector<std::shared_ptr<const Controller>> pinned_;

@@ -44,7 +44,13 @@ SceneObject* FindDescendant(const SceneObject& root, std::string_view name) {
 }
 
 std::vector<SceneObject*> FindBones(const Skeleton& skeleton, const SceneObject& root) {
-  std::vector<SceneObject*> out(skeleton.Size(), nullptr);
+  std::vector<SceneObject*> out;
+  FindBones(skeleton, root, out);
+  return out;
+}
+
+void FindBones(const Skeleton& skeleton, const SceneObject& root, std::vector<SceneObject*>& out) {
+  out.assign(skeleton.Size(), nullptr);
   for (size_t i = 0; i < skeleton.Size(); ++i) {
     const SkeletonBone& b = skeleton.Bone(i);
     const SceneObject* parent = b.parent < 0 ? &root : out[static_cast<size_t>(b.parent)];
@@ -55,7 +61,6 @@ std::vector<SceneObject*> FindBones(const Skeleton& skeleton, const SceneObject&
         if (c->Name() == b.name) found = c;
     out[i] = found ? found : FindDescendant(root, b.name);
   }
-  return out;
 }
 
 std::vector<SceneObject*> BuildBones(const Skeleton& skeleton, SceneObject& root) {

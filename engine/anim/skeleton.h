@@ -45,6 +45,8 @@ std::vector<SceneObject*> BuildRigBones(SceneObject& root);
 
 // The bone objects below `root`, in skeleton order; null where a bone is missing.
 std::vector<SceneObject*> FindBones(const Skeleton& skeleton, const SceneObject& root);
+// The same into `out` (its room reused).
+void FindBones(const Skeleton& skeleton, const SceneObject& root, std::vector<SceneObject*>& out);
 // The first object named `name` among root's descendants (breadth first), or null.
 SceneObject* FindDescendant(const SceneObject& root, std::string_view name);
 

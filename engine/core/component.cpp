@@ -65,10 +65,11 @@ void Component::Invoke(std::string_view method, float delay) {
                (t ? t->name : std::string("this component")));
     return;
   }
-  auto call = *fn;
+  // The registry's methods stay where they are for the program's life: the call keeps a pointer
+  // to the method, small enough for the delayed call to hold without taking from the heap.
   Component* self = this;
   GetScene().GetEngine().GetScheduler().Invoke(
-      this, delay, [call, self] { call(*self); }, method);
+      this, delay, [fn, self] { (*fn)(*self); }, method);
 }
 
 void Component::After(float delay, std::function<void()> fn) {

@@ -84,6 +84,7 @@ class Component : public LiveObject {
   bool created_ = false;         // Created() has run
   bool live_enabled_ = false;    // Enabled() ran more recently than Disabled()
   bool started_ = false;         // FirstFrame() has run
+  bool listed_ = false;          // in the scene's frame lists (from its creation on)
   bool has_frame_ = true;        // cleared by the base Frame()
   bool has_after_frame_ = true;  // cleared by the base AfterFrame()
   bool has_collided_ = true;     // cleared by the base Collided()

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/platform/block_pool.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 
@@ -55,7 +57,8 @@ System& Engine::AddSystem(std::unique_ptr<System> s, std::type_index type) {
 
 void Engine::RunFrame(double real_dt, const InputFrame& input) {
   using TimePoint = std::chrono::steady_clock::time_point;
-  TimePoint mark = timing_on_ ? std::chrono::steady_clock::now() : TimePoint{};
+  const TimePoint begin = std::chrono::steady_clock::now();
+  TimePoint mark = begin;
   auto lap = [&](double& into) {
     if (!timing_on_) return;
     const TimePoint now = std::chrono::steady_clock::now();
@@ -90,6 +93,7 @@ void Engine::RunFrame(double real_dt, const InputFrame& input) {
   lap(timing_.animation);
   // 7. after-frame calls
   scene_.RunAfterFrames();
+  if (frame_stats_.Placing()) EachSystem([](System& s) { s.AfterPlacement(); });
   lap(timing_.game);
   // 8. render and present
   if (!config_.headless) EachSystem([](System& s) { s.Render(); });
@@ -97,10 +101,24 @@ void Engine::RunFrame(double real_dt, const InputFrame& input) {
   clock_.EndFrame();
   lap(timing_.render);
   if (timing_on_) ++timing_.frames;
+  frame_stats_.Record(
+      frames_run_++,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
 }
 
 void Engine::Summarise(nlohmann::json& summary) const {
   for (auto& [t, s] : systems_) s->Summarise(summary);
+  const FrameStats& f = frame_stats_;
+  auto ms = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+  summary["frames_ms"] = {{"median", ms(f.MedianMs())},
+                          {"p99", ms(f.P99Ms())},
+                          {"worst", ms(f.WorstMs())},
+                          {"worst_frame", f.WorstFrame()},
+                          {"placement", ms(f.PlacementMs())}};
+  const BlockPool::Stats& pool = BlockPool::Shared().GetStats();
+  summary["pool"] = {{"chunk_kib", pool.chunk_bytes / 1024},
+                     {"peak_kib", pool.peak / 1024},
+                     {"heap_calls", pool.heap_calls}};
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/frame_stats.h"
 #include "engine/core/scene.h"
 #include "engine/core/scheduler.h"
 #include "engine/platform/input.h"
@@ -39,6 +40,10 @@ class System {
   virtual void Tween(float /*dt*/) {}        // step 6: tweens and timelines
   virtual void Animate(float /*dt*/) {}      // step 6, after the tweens: animators, particles
   virtual void Render() {}                   // step 8 (never when headless)
+  // The end of a frame that placed content (FrameStats::MarkPlacement), before step 8: the
+  // system takes in what was placed (the physics world joins its bodies), so that the frames
+  // after a placement only play.
+  virtual void AfterPlacement() {}
   // Adds fields to the run summary printed at exit.
   virtual void Summarise(nlohmann::json& /*summary*/) const {}
 };
@@ -82,7 +87,14 @@ class Engine {
   T* FindSystem() const;
   System& AddSystem(std::unique_ptr<System> s, std::type_index type);
 
+  // The systems' keys, and "frames_ms": the frames of play (median, 99th percentile, worst and
+  // its number) and the last placement frame, in milliseconds of the engine's own frame.
   void Summarise(nlohmann::json& summary) const;
+
+  // Every frame's time, always kept (two clock reads a frame). Game code that places a level
+  // marks its frame (GetFrameStats().MarkPlacement()), which then counts apart from play.
+  FrameStats& GetFrameStats() { return frame_stats_; }
+  const FrameStats& GetFrameStats() const { return frame_stats_; }
 
   // Seconds spent in the frame's phases, summed over frames, for benchmarks (off by default:
   // a clock read per phase when on). ui: the systems' after-input step (the canvases' clicks);
@@ -97,6 +109,8 @@ class Engine {
  private:
   bool timing_on_ = false;
   FrameTiming timing_;
+  FrameStats frame_stats_;
+  uint64_t frames_run_ = 0;
   EngineConfig config_;
   std::string assets_dir_;
   Engine* previous_ = nullptr;

@@ -46,11 +46,18 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
 
 void Scene::Register(Component& c) {
   c.order_ = next_order_++;
+  // A component on an inactive object is created when the object first becomes active: it
+  // joins the frame lists then (a level's switched-off parts, its ragdolls, cost no walk).
+  if (c.Owner().ActiveInHierarchy()) List(c);
+  if (batch_depth_ == 0 && c.Owner().ActiveInHierarchy()) Wake(c);
+}
+
+void Scene::List(Component& c) {
+  c.listed_ = true;
   c.frame_index_ = frame_list_.size();
   frame_list_.push_back(&c);
   c.after_index_ = after_list_.size();
   after_list_.push_back(&c);
-  if (batch_depth_ == 0 && c.Owner().ActiveInHierarchy()) Wake(c);
 }
 
 void Scene::Wake(Component& c) {
@@ -59,6 +66,7 @@ void Scene::Wake(Component& c) {
   if (o.batch_ != 0 && o.batch_ == open_batch_) return;  // its EndBatch wakes it, tree built
   if (!c.created_) {
     c.created_ = true;
+    if (!c.listed_) List(c);
     Guarded([&] { c.Created(); });
   }
   if (c.Alive() && c.enabled_ && !c.live_enabled_ && o.ActiveInHierarchy()) {
@@ -215,9 +223,14 @@ void Scene::Destroy(SceneObject& o) {
 
 void Scene::DestroyRecursive(SceneObject& o) {
   o.destroying_ = true;
-  std::vector<SceneObject*> kids = o.children_;
-  for (SceneObject* k : kids)
-    if (!k->destroying_) DestroyRecursive(*k);
+  // The children as they stand (destroying one unlinks it), kept on one stack shared by the
+  // levels of the recursion: each level reads its own stretch by index and gives it back.
+  static std::vector<SceneObject*> stack;
+  const size_t base = stack.size(), end = base + o.children_.size();
+  stack.insert(stack.end(), o.children_.begin(), o.children_.end());
+  for (size_t i = base; i < end; ++i)
+    if (!stack[i]->destroying_) DestroyRecursive(*stack[i]);
+  stack.resize(base);
   o.ForEachComponent([this](Component& c) { Teardown(c); });
   o.MarkDead();
   Unlink(o);
@@ -271,13 +284,16 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 
 void Scene::CollectGarbage() {
   // Freeing can run destructors that destroy more; loop until quiet.
+  // The lists keep their room, so that a destruction during play takes nothing from the heap.
   while (!dead_components_.empty() || !dead_objects_.empty()) {
-    auto comps = std::move(dead_components_);
-    auto objs = std::move(dead_objects_);
-    dead_components_.clear();
-    dead_objects_.clear();
+    std::vector<std::unique_ptr<Component>> comps;
+    std::vector<std::unique_ptr<SceneObject>> objs;
+    comps.swap(dead_components_);
+    objs.swap(dead_objects_);
     comps.clear();
     objs.clear();
+    if (dead_components_.empty()) dead_components_.swap(comps);
+    if (dead_objects_.empty()) dead_objects_.swap(objs);
   }
 }
 

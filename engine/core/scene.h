@@ -64,6 +64,7 @@ class Scene {
   friend class Component;
 
   void Register(Component& c);  // enters the frame lists; runs Created/Enabled when due
+  void List(Component& c);      // into the frame and after-frame lists
   void Wake(Component& c);      // Created (once) and Enabled, when its object is active
   void Sleep(Component& c);     // Disabled, and its routines stop
   void Teardown(Component& c);  // Disabled, Destroyed, refs dead, lists left

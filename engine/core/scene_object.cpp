@@ -93,24 +93,41 @@ void CollectSubtree(SceneObject* o, bool active, std::vector<Ref<SceneObject>>& 
   out.emplace_back(o);
   for (SceneObject* c : o->Children()) CollectSubtree(c, active, out);
 }
+
+// The subtrees being woken or put to sleep, on one stack that keeps its room: a handler that
+// switches other objects on or off (nested calls) reads and gives back a stretch of its own.
+std::vector<Ref<SceneObject>>& SubtreeStack() {
+  static std::vector<Ref<SceneObject>> stack = [] {
+    std::vector<Ref<SceneObject>> s;
+    s.reserve(1024);
+    return s;
+  }();
+  return stack;
+}
 }  // namespace
 
 void SceneObject::RunActivation() {
-  std::vector<Ref<SceneObject>> objs;
-  CollectSubtree(this, true, objs);
-  for (auto& r : objs) {
-    if (!r || !r->active_in_hierarchy_) continue;
-    r->ForEachComponent([this](Component& c) { scene_->Wake(c); });
+  auto& stack = SubtreeStack();
+  const size_t base = stack.size();
+  CollectSubtree(this, true, stack);
+  for (size_t i = base; i < stack.size(); ++i) {
+    SceneObject* o = stack[i].Get();
+    if (!o || !o->active_in_hierarchy_) continue;
+    o->ForEachComponent([this](Component& c) { scene_->Wake(c); });
   }
+  stack.resize(base);
 }
 
 void SceneObject::RunDeactivation() {
-  std::vector<Ref<SceneObject>> objs;
-  CollectSubtree(this, false, objs);
-  for (auto& r : objs) {
-    if (!r || r->active_in_hierarchy_) continue;
-    r->ForEachComponent([this](Component& c) { scene_->Sleep(c); });
+  auto& stack = SubtreeStack();
+  const size_t base = stack.size();
+  CollectSubtree(this, false, stack);
+  for (size_t i = base; i < stack.size(); ++i) {
+    SceneObject* o = stack[i].Get();
+    if (!o || o->active_in_hierarchy_) continue;
+    o->ForEachComponent([this](Component& c) { scene_->Sleep(c); });
   }
+  stack.resize(base);
 }
 
 bool SceneObject::IsDescendantOf(const SceneObject* ancestor) const {

@@ -109,8 +109,9 @@ class SceneObject : public LiveObject {
   T* GetComponent() const;
   template <typename T>
   T* GetComponentInChildren(bool include_inactive = false) const;
-  template <typename T>
-  void GetComponentsInChildren(std::vector<T*>& out, bool include_inactive = false) const;
+  // Appends to `out` (any allocator: the block pool's lists too).
+  template <typename T, typename A>
+  void GetComponentsInChildren(std::vector<T*, A>& out, bool include_inactive = false) const;
   template <typename T>
   T* GetComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -210,8 +211,8 @@ T* SceneObject::GetComponentInChildren(bool include_inactive) const {
   return nullptr;
 }
 
-template <typename T>
-void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool include_inactive) const {
+template <typename T, typename A>
+void SceneObject::GetComponentsInChildren(std::vector<T*, A>& out, bool include_inactive) const {
   if (!include_inactive && !active_in_hierarchy_) return;
   for (auto& c : components_)
     if (c->Alive())

@@ -23,6 +23,9 @@ void SuspendRoutine(Routine::Handle h, WaitKind kind, double seconds,
 
 Scheduler::Scheduler(Clock& clock) : clock_(clock) {
   due_.reserve(64);
+  // Room enough for a level's routines and delayed calls at once (they grow further if need be).
+  routines_.reserve(256);
+  delayed_.reserve(128);
 }
 
 Scheduler::~Scheduler() {

@@ -27,6 +27,7 @@ struct RoutineState {
   bool running = false;
   bool stop_requested = false;
   bool finished = false;
+  TS_POOLED_NEW
 };
 
 class Scheduler {

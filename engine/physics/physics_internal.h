@@ -12,6 +12,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 
@@ -43,12 +44,15 @@ struct PhysObject {
   Kind kind = kStatic;
   PhysicsWorld* world = nullptr;
   SceneObject* object = nullptr;
-  RigidBody* body = nullptr;              // kBody
-  std::vector<Collider*> colliders;       // kBody: the solid colliders, by child index; else one
+  RigidBody* body = nullptr;  // kBody
+  // kBody: the solid colliders, by child index; else one.
+  std::vector<Collider*, PoolAllocator<Collider*>> colliders;
   std::unique_ptr<btCollisionObject> co;  // a btRigidBody for kBody
   // Shapes are shared between objects whose colliders make the same one (see ShapeCache).
   std::shared_ptr<btCollisionShape> shape;
-  std::vector<std::shared_ptr<btCollisionShape>> children;  // of a compound shape
+  // Of a compound shape.
+  std::vector<std::shared_ptr<btCollisionShape>, PoolAllocator<std::shared_ptr<btCollisionShape>>>
+      children;
   uint64_t pose_version = ~uint64_t{0};
   btVector3 pre_velocity{0, 0, 0};  // kBody: velocities before the step
   btVector3 pre_spin{0, 0, 0};
@@ -75,6 +79,9 @@ struct PhysObject {
   // contact scan keeps the same mark in the Bullet object's user index 2 (the module's own).
   uint64_t silent_at = 0;
 
+  // Bodies come and go during play (a ragdoll joins on its first fall): from the block pool.
+  TS_POOLED_NEW
+
   btRigidBody* Rb() const { return static_cast<btRigidBody*>(co.get()); }
   bool Kinematic() const { return kind != kBody || body->IsKinematic(); }
   // The collider a contact point's child index names.
@@ -92,12 +99,16 @@ struct PhysObject {
 // are not changed once made, so sharing them changes no result.
 class ShapeCache {
  public:
+  // A shape owned alone, its count kept in the block pool.
+  static std::shared_ptr<btCollisionShape> Own(std::unique_ptr<btCollisionShape> made);
   std::shared_ptr<btCollisionShape> Share(std::unique_ptr<btCollisionShape> made);
   size_t Size() const { return shapes_.size(); }  // kept entries, some maybe expired
 
  private:
   using Key = std::array<float, 10>;  // kind, axis, dimensions, margin, scaling, reach
-  std::map<Key, std::weak_ptr<btCollisionShape>> shapes_;
+  std::map<Key, std::weak_ptr<btCollisionShape>, std::less<Key>,
+           PoolAllocator<std::pair<const Key, std::weak_ptr<btCollisionShape>>>>
+      shapes_;
   size_t sweep_at_ = 64;  // drop expired entries when the map reaches this size
 };
 

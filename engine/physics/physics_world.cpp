@@ -28,6 +28,28 @@
 
 namespace engine {
 
+namespace {
+// Bullet's memory (bodies, shapes, joints, its broadphase's nodes, its tables) comes from the
+// engine's block pool, set before Bullet makes anything: what comes and goes during play is
+// handed back and forth there instead of the heap.
+void* BulletAllocate(size_t size, int alignment) {
+  return BlockPool::Shared().Allocate(size, static_cast<size_t>(alignment));
+}
+void BulletFree(void* p) {
+  BlockPool::Shared().Free(p);
+}
+[[maybe_unused]] const bool g_bullet_pool = [] {
+  btAlignedAllocSetCustomAligned(&BulletAllocate, &BulletFree);
+  return true;
+}();
+
+// What one body and one joint take from the pool when they join: Bullet's body (1 KiB block),
+// its shape, its broadphase entry and nodes, the engine's record; a joint (1 KiB) and the
+// solver's rows for it; with room for the contacts and tables that grow with them.
+constexpr size_t kBodyBytes = 2048;
+constexpr size_t kJointBytes = 1536;
+}  // namespace
+
 // --- layers ---
 
 LayerTable::LayerTable() {
@@ -211,11 +233,16 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 
 // --- shared shapes ---
 
+std::shared_ptr<btCollisionShape> ShapeCache::Own(std::unique_ptr<btCollisionShape> made) {
+  return std::shared_ptr<btCollisionShape>(made.release(), std::default_delete<btCollisionShape>(),
+                                           PoolAllocator<btCollisionShape>());
+}
+
 std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionShape> made) {
   const int kind = made->getShapeType();
   if (kind != BOX_SHAPE_PROXYTYPE && kind != SPHERE_SHAPE_PROXYTYPE &&
       kind != CAPSULE_SHAPE_PROXYTYPE)
-    return std::shared_ptr<btCollisionShape>(std::move(made));
+    return Own(std::move(made));
   const auto& convex = static_cast<const btConvexInternalShape&>(*made);
   btVector3 dims = convex.getImplicitShapeDimensions();
   if (kind == SPHERE_SHAPE_PROXYTYPE) dims.setValue(dims.x(), 0, 0);  // Bullet sets only x
@@ -234,7 +261,7 @@ std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionS
                 made->getAngularMotionDisc()};  // a stand-in for a compound's child has its own
   auto& slot = shapes_[key];
   if (auto shared = slot.lock()) return shared;
-  std::shared_ptr<btCollisionShape> shared(std::move(made));
+  std::shared_ptr<btCollisionShape> shared = Own(std::move(made));
   slot = shared;
   if (shapes_.size() >= sweep_at_) {
     std::erase_if(shapes_, [](const auto& e) { return e.second.expired(); });
@@ -286,8 +313,22 @@ struct PhysicsWorld::Impl {
   std::vector<Ref<RigidBody>> dirty_bodies;
   std::vector<PhysObject*> removed;  // deleted after the step's scan
   std::vector<PhysObject*> woken;    // fixed colliders awake for the coming step
-  std::vector<SweepHit> hits;        // scratch of one sweep
+  PoolVector<SweepHit> hits;         // scratch of one sweep
+  // Scratch lists of the membership calls, kept with their room so that bodies joining and
+  // leaving during play take nothing from the heap.
+  std::vector<Ref<RigidBody>> flush_bodies, flush_dirty;
+  std::vector<Ref<Collider>> flush_colliders;
+  std::vector<Ref<Joint>> flush_joints;
+  std::vector<Collider*> triggers, homeless;
+  std::vector<Joint*> hit_joints;
   Impl() {
+    for (auto* v : {&pending_bodies, &dirty_bodies, &flush_bodies, &flush_dirty}) v->reserve(64);
+    for (auto* v : {&pending_colliders, &flush_colliders}) v->reserve(64);
+    for (auto* v : {&pending_joints, &flush_joints}) v->reserve(64);
+    for (auto* v : {&triggers, &homeless}) v->reserve(16);
+    hit_joints.reserve(16);
+    removed.reserve(64);
+    woken.reserve(64);
     world.setGravity(btVector3(0, -9.81f, 0));
     world.getPairCache()->setOverlapFilterCallback(&filter);
     UseCapsuleBoxAlgorithm(dispatcher);  // a crowd on a floor: capsules on a box
@@ -395,32 +436,54 @@ void PhysicsWorld::Flush() {
   Flush(false);
 }
 
+void PhysicsWorld::Reserve(size_t bodies, size_t joints) {
+  reserve_bytes_ += bodies * kBodyBytes + joints * kJointBytes;
+}
+
+void PhysicsWorld::TakeReserve() {
+  // One reserve for all that a placement asked for, made before anything of it joins.
+  if (reserve_bytes_ == 0) return;
+  BlockPool::Shared().Reserve(reserve_bytes_);
+  reserve_bytes_ = 0;
+}
+
+void PhysicsWorld::AfterPlacement() {
+  TakeReserve();
+  Flush();
+}
+
 void PhysicsWorld::Flush(bool before_step) {
   // Bodies first, so that colliders and joints find them; each list in the order of enabling.
+  // Each waiting list is swapped with its scratch list (both keep their room): what is queued
+  // meanwhile waits for the next flush.
   auto& im = *impl_;
   if (!im.pending_bodies.empty()) {
-    auto list = std::move(im.pending_bodies);
-    im.pending_bodies.clear();
+    auto& list = im.flush_bodies;
+    list.swap(im.pending_bodies);
     for (auto& r : list)
       if (RigidBody* b = r.Get(); b && b->pending_) JoinBody(*b);
+    list.clear();
   }
   if (!im.dirty_bodies.empty()) {
-    auto list = std::move(im.dirty_bodies);
-    im.dirty_bodies.clear();
+    auto& list = im.flush_dirty;
+    list.swap(im.dirty_bodies);
     for (auto& r : list)
       if (RigidBody* b = r.Get(); b && b->obj_ && b->obj_->dirty) BuildBodyShape(*b->obj_);
+    list.clear();
   }
   if (!im.pending_colliders.empty()) {
-    auto list = std::move(im.pending_colliders);
-    im.pending_colliders.clear();
+    auto& list = im.flush_colliders;
+    list.swap(im.pending_colliders);
     for (auto& r : list)
       if (Collider* c = r.Get(); c && c->pending_) JoinCollider(*c);
+    list.clear();
   }
   if (!im.pending_joints.empty()) {
-    auto list = std::move(im.pending_joints);
-    im.pending_joints.clear();
+    auto& list = im.flush_joints;
+    list.swap(im.pending_joints);
     for (auto& r : list)
       if (Joint* j = r.Get(); j && j->pending_) JoinJoint(*j);
+    list.clear();
   }
   SyncToBullet(before_step);
 }
@@ -436,7 +499,8 @@ void PhysicsWorld::JoinBody(RigidBody& b) {
   o->body = &b;
   b.obj_ = o;
   // The solid colliders of the object become this body's shape; its triggers rejoin riding on it.
-  std::vector<Collider*> triggers;
+  std::vector<Collider*>& triggers = impl_->triggers;
+  triggers.clear();
   for (auto& comp : b.Owner().Components()) {
     auto* c = dynamic_cast<Collider*>(comp.get());
     if (!c || !c->Alive() || !c->IsActiveAndEnabled()) continue;
@@ -476,6 +540,7 @@ void PhysicsWorld::JoinBody(RigidBody& b) {
     c->pending_ = false;
     JoinCollider(*c);
   }
+  triggers.clear();
 }
 
 void PhysicsWorld::BuildBodyShape(PhysObject& o) {
@@ -488,7 +553,8 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   const btVector3 old_offset = o.offset;
   o.offset.setZero();
   if (o.colliders.empty()) {
-    o.shape = std::make_unique<btSphereShape>(0.05f);  // mass carrier only; it touches nothing
+    // A mass carrier only; it touches nothing.
+    o.shape = impl_->shapes.Share(std::make_unique<btSphereShape>(0.05f));
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
     o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
     o.colliders[0]->child_ = -1;
@@ -508,7 +574,7 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
       btTransform local(btQuaternion::getIdentity(), ToBt(c->Center() * scale));
       compound->addChildShape(local, o.children.back().get());
     }
-    o.shape = std::move(compound);
+    o.shape = ShapeCache::Own(std::move(compound));
     o.compound = true;
   }
   btRigidBody* rb = o.Rb();
@@ -617,7 +683,8 @@ void PhysicsWorld::Remove(Joint& j) {
 
 void PhysicsWorld::DetachJoints(RigidBody& b) {
   btRigidBody* rb = b.obj_->Rb();
-  std::vector<Joint*> hit;
+  std::vector<Joint*>& hit = impl_->hit_joints;
+  hit.clear();
   for (Joint* j : joints_)
     if (&j->constraint_->getRigidBodyA() == rb || &j->constraint_->getRigidBodyB() == rb)
       hit.push_back(j);
@@ -625,6 +692,7 @@ void PhysicsWorld::DetachJoints(RigidBody& b) {
     Remove(*j);
     if (j->Alive() && j->IsActiveAndEnabled()) Queue(*j);
   }
+  hit.clear();
 }
 
 void PhysicsWorld::LeaveObject(PhysObject* o) {
@@ -658,7 +726,8 @@ void PhysicsWorld::Remove(RigidBody& b) {
   b.velocity_ = ToGlm(o->Rb()->getLinearVelocity());
   b.angular_velocity_ = ToGlm(o->Rb()->getAngularVelocity());
   DetachJoints(b);
-  std::vector<Collider*> homeless;
+  std::vector<Collider*>& homeless = impl_->homeless;
+  homeless.clear();
   for (Collider* c : o->colliders)
     if (c) homeless.push_back(c);
   SceneObject* owner = o->object;
@@ -818,7 +887,7 @@ float InnerRadius(const btCollisionShape& s) {
 // filters pairs.
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   const PhysObject* mover = nullptr;
-  std::vector<SweepHit>* hits = nullptr;
+  PoolVector<SweepHit>* hits = nullptr;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!ConvexResultCallback::needsCollision(proxy)) return false;  // layers, both ways
     auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -1097,7 +1166,7 @@ void PhysicsWorld::Dispatch() {
   };
   dispatching_ = true;
   // Handlers may destroy, disable or spawn (and so query or flush): walk a list of our own.
-  std::vector<Event> events;
+  PoolVector<Event> events;
   events.swap(events_);
   for (const Event& e : events) {
     if (!live(e.a) || !live(e.b)) continue;
@@ -1115,6 +1184,7 @@ void PhysicsWorld::Dispatch() {
 void PhysicsWorld::FixedStep(float step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point t0 = timing_on_ ? Clock::now() : Clock::time_point{};
+  TakeReserve();
   Flush(true);
   const Clock::time_point t1 = timing_on_ ? Clock::now() : Clock::time_point{};
   impl_->world.stepSimulation(step, 0, step);  // exactly one step: forces last one step
@@ -1160,8 +1230,8 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t
   struct Callback : btCollisionWorld::ContactResultCallback {
     uint32_t mask = 0;
     const btCollisionObject* probe = nullptr;
-    std::vector<Hit>& hits;
-    explicit Callback(std::vector<Hit>& h) : hits(h) {}
+    PoolVector<Hit>& hits;
+    explicit Callback(PoolVector<Hit>& h) : hits(h) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
     }
@@ -1178,8 +1248,9 @@ void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, uint32_t
       return 0;
     }
   };
-  // The hits of the last query are kept, so a query of the same size allocates nothing.
-  static thread_local std::vector<Hit> scratch;
+  // The hits of the last query are kept, so a query of the same size allocates nothing (the
+  // physics runs on the game's thread only).
+  static PoolVector<Hit> scratch;
   scratch.clear();
   Callback cb(scratch);
   cb.mask = layer_mask;

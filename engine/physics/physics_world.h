@@ -22,6 +22,7 @@
 #include "engine/physics/contact.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/block_pool.h"
 
 class btDiscreteDynamicsWorld;
 class btTransform;
@@ -63,6 +64,9 @@ class PhysicsWorld : public System {
   static PhysicsWorld& Of(Engine& engine) { return engine.GetSystem<PhysicsWorld>(); }
 
   void FixedStep(float step) override;
+  // A placement's bodies, colliders and joints join at the end of its frame (not in the next
+  // frame's step), so that the frames after it only play.
+  void AfterPlacement() override;
   void Summarise(nlohmann::json& summary) const override;
 
   glm::vec3 Gravity() const;
@@ -80,6 +84,11 @@ class PhysicsWorld : public System {
   std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
                                        uint32_t layer_mask = 0xffffffffu,
                                        bool include_triggers = true);
+
+  // Room for `bodies` more bodies and `joints` more joints to join during play without taking
+  // anything from the heap (a level reserves its ragdolls when it is placed). What a placement
+  // asks for is reserved at once at its end (or at the next step).
+  void Reserve(size_t bodies, size_t joints);
 
   // Brings waiting joins into the world and syncs moved objects, as a step would before
   // stepping (queries do this themselves).
@@ -143,6 +152,7 @@ class PhysicsWorld : public System {
     glm::vec3 point, normal_on_b, relvel;
   };
 
+  void TakeReserve();
   void JoinBody(RigidBody& b);
   void JoinCollider(Collider& c);
   void JoinJoint(Joint& j);
@@ -170,14 +180,17 @@ class PhysicsWorld : public System {
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
   LayerTable layers_;
-  std::vector<PhysObject*> objects_;  // join order; holes (null) compacted at each step
+  // The lists that grow as bodies join and pairs touch draw on the block pool, which a level
+  // fills when it is placed.
+  PoolVector<PhysObject*> objects_;  // join order; holes (null) compacted at each step
   bool holes_ = false;
   std::vector<Ref<Component>> pending_;
-  std::vector<Joint*> joints_;
-  std::vector<Touch> touches_;
-  std::vector<Held> prev_, next_;
-  std::vector<Pair> swept_;  // pieces passed by moved colliders since the last step
-  std::vector<Event> events_, enters_;
+  PoolVector<Joint*> joints_;
+  PoolVector<Touch> touches_;
+  PoolVector<Held> prev_, next_;
+  PoolVector<Pair> swept_;  // pieces passed by moved colliders since the last step
+  PoolVector<Event> events_, enters_;
+  size_t reserve_bytes_ = 0;  // asked for since the last reserve
   uint32_t next_id_ = 1;
   uint64_t steps_ = 0;
   bool dispatching_ = false;

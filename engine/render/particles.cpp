@@ -14,9 +14,11 @@ uint64_t g_seed = 1;
 template <typename F>
 void ForSystems(ParticleSystem& self, bool with_children, F f) {
   if (!with_children) return f(self);
-  std::vector<ParticleSystem*> all;
+  static PoolVector<ParticleSystem*> all;  // reused (the game's thread only)
+  const size_t base = all.size();
   self.Owner().GetComponentsInChildren(all, true);
-  for (ParticleSystem* p : all) f(*p);
+  for (size_t i = base; i < all.size(); ++i) f(*all[i]);
+  all.resize(base);
 }
 }  // namespace
 

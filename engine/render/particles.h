@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine::render {
 
@@ -69,7 +70,7 @@ class ParticleSystem : public Component {
     float age;
     float life;
   };
-  const std::vector<Particle>& Particles() const { return particles_; }
+  const PoolVector<Particle>& Particles() const { return particles_; }
   // Advances the system by dt seconds of game time (the renderer's animation step).
   void Step(float dt);
 
@@ -83,7 +84,7 @@ class ParticleSystem : public Component {
   float Range(glm::vec2 r) { return r.x + (r.y - r.x) * Rand(); }
   void Spawn();
 
-  std::vector<Particle> particles_;
+  PoolVector<Particle> particles_;  // from the block pool: puffs and confetti come in play
   bool emitting_ = false;
   float cycle_time_ = 0.0f;
   float rate_carry_ = 0.0f;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/platform/block_pool.h"
+
 namespace engine::render {
 
 class Camera;
@@ -14,19 +16,20 @@ class MotionTrail;
 class ParticleSystem;
 
 struct RenderLists {
-  std::vector<Camera*> cameras;
-  std::vector<DirectionalLight*> lights;
-  std::vector<MeshRenderer*> meshes;
-  std::vector<SkinnedMeshRenderer*> skinned;
-  std::vector<MotionTrail*> trails;
-  std::vector<ParticleSystem*> particles;
+  // From the block pool: renderers are switched on and off during play.
+  PoolVector<Camera*> cameras;
+  PoolVector<DirectionalLight*> lights;
+  PoolVector<MeshRenderer*> meshes;
+  PoolVector<SkinnedMeshRenderer*> skinned;
+  PoolVector<MotionTrail*> trails;
+  PoolVector<ParticleSystem*> particles;
 
   template <typename T>
-  static void Add(std::vector<T*>& v, T* x) {
+  static void Add(PoolVector<T*>& v, T* x) {
     if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
   }
   template <typename T>
-  static void Remove(std::vector<T*>& v, T* x) {
+  static void Remove(PoolVector<T*>& v, T* x) {
     auto it = std::find(v.begin(), v.end(), x);
     if (it != v.end()) v.erase(it);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine::render {
 
@@ -27,7 +28,7 @@ class MotionTrail : public Component {
     glm::vec3 position;
     float age;
   };
-  const std::vector<Point>& Points() const { return points_; }
+  const PoolVector<Point>& Points() const { return points_; }
   // Where the ribbon ends now while emitting (the object itself, between laid points).
   glm::vec3 Head() const;
   // Ages the points and lays new ones (the renderer's animation step calls it).
@@ -38,7 +39,7 @@ class MotionTrail : public Component {
   void Disabled() override;
 
  private:
-  std::vector<Point> points_;  // oldest first
+  PoolVector<Point> points_;  // oldest first; from the block pool (it grows as the trail runs)
 };
 
 }  // namespace engine::render

@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/platform/block_pool.h"
+
 namespace engine {
 
 class Component;
@@ -33,6 +35,10 @@ class [[nodiscard]] Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Routine frames come from the engine's block pool: starting one during play takes
+    // nothing from the heap.
+    static void* operator new(size_t n) { return BlockPool::Shared().Allocate(n); }
+    static void operator delete(void* p) noexcept { BlockPool::Shared().Free(p); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -10,6 +10,8 @@
 //   ready-made tweens   engine::tween: position, rotation, scale, alpha and their plugs
 #include "engine/tween/tween.h"
 
+#include "engine/platform/block_pool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -74,7 +76,7 @@ struct TweenSlot {
   std::function<glm::vec4()> get_fn;
   std::function<void(const glm::vec4&)> set_fn;
   // Timelines.
-  std::vector<Step> steps;
+  PoolVector<Step> steps;  // from the block pool: panels build timelines in play
   float length = 0.0f;
   float position = 0.0f;  // playhead within the cycle, after the timeline's ease
   int64_t cycle = 0;

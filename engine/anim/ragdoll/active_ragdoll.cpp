@@ -1,6 +1,7 @@
 #include "engine/anim/ragdoll/active_ragdoll.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <nlohmann/json.hpp>
 
@@ -105,6 +106,22 @@ void ActiveRagdoll::Created() {
   ApplyState();
 }
 
+void ActiveRagdoll::Prepare() {
+  if (built_) return;
+  Build();
+  // Room for the bones, which the character may make only later (a ragdoll placed before it).
+  found_.reserve(anim::Skeleton::Humanoid().Size());
+  bones_.reserve(rig::kBoneCount);
+  last_pos_.reserve(rig::kBoneCount);
+  velocity_.reserve(rig::kBoneCount);
+  BindBones();
+  size_t bodies = 0, joints = 0;
+  for (const auto& b : bodies_) bodies += b ? 1 : 0;
+  for (int i = 0; i < rig::kBoneCount; ++i)
+    joints += kLayout[static_cast<size_t>(i)].joint != JointKind::None ? 1 : 0;
+  PhysicsWorld::Of(Owner().GetScene().GetEngine()).Reserve(bodies, joints);
+}
+
 void ActiveRagdoll::Build() {
   if (built_) return;
   built_ = true;
@@ -173,7 +190,8 @@ bool ActiveRagdoll::BindBones() {
   for (auto& b : bones_) ok = ok && static_cast<bool>(b);
   if (ok) return true;
   bones_.clear();
-  for (SceneObject* b : anim::FindBones(anim::Skeleton::Humanoid(), *root)) {
+  anim::FindBones(anim::Skeleton::Humanoid(), *root, found_);
+  for (SceneObject* b : found_) {
     bones_.emplace_back(b);
     if (!b) return false;
   }
@@ -189,7 +207,7 @@ void ActiveRagdoll::LayOutBindPose() {
   const SceneObject& base = root ? *root : Owner();
   // The bind pose only offsets the bones, so every body takes the base's rotation.
   const glm::quat rotation = base.Rotation();
-  std::vector<glm::mat4> world(rig::kBoneCount);
+  std::array<glm::mat4, rig::kBoneCount> world;
   for (size_t i = 0; i < rig::kBoneCount; ++i) {
     const rig::BoneDef& b = rig::kBones[i];
     const glm::mat4& parent =

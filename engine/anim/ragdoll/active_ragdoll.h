@@ -41,6 +41,11 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   float RestSpeed = 0.25f;
   float RestTime = 1.0f;
 
+  // Builds the bodies and joints now, the ragdoll's object off or on, and reserves their room in
+  // the physics world: a character that may fall calls this when it is placed, so its first
+  // fall builds nothing. (Otherwise they are built when the ragdoll is first switched on.)
+  void Prepare();
+
   RagdollState State() const { return state_; }
   void SetState(RagdollState s);
   void SetState(int s) { SetState(static_cast<RagdollState>(s)); }
@@ -96,6 +101,7 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   std::vector<Ref<SceneObject>> bones_;  // rig order
   std::vector<glm::vec3> last_pos_;      // bone world positions last frame (alive)
   std::vector<glm::vec3> velocity_;      // their velocity, handed to the bodies at death
+  std::vector<SceneObject*> found_;      // the bones' lookup, reused
   AnimationSystem* system_ = nullptr;
 };
 
