@@ -14,12 +14,6 @@
 #include "engine/time/frame_rate.h"
 #include "levelflow/layers.h"
 
-void NPCGroupTrigger::Created() {
-  Owner().GetComponentsInChildren(members_, true);
-  members_.reserve(members_.size() + 8);
-  found_.reserve(std::max<size_t>(64, 2 * members_.size()));
-}
-
 void NPCGroupTrigger::TriggerEntered(engine::Collider& other) {
   if (!other.Owner().CompareTag("Player")) return;
   runner_ = engine::Ref<engine::SceneObject>(&other.Owner());
@@ -32,9 +26,11 @@ void NPCGroupTrigger::BeginVariation() {
 }
 
 void NPCGroupTrigger::Created() {
-  // Sized with the level: waking the group and its tells allocate nothing during the run (every
-  // member can be showing the tell at once).
+  // Sized with the level: waking the group, its wave's queries and its tells allocate nothing
+  // during the run (every member can be showing the tell at once).
   Owner().GetComponentsInChildren(members_, true);
+  members_.reserve(members_.size() + 8);
+  found_.reserve(std::max<size_t>(64, 2 * members_.size()));
   warned_.reserve(members_.size());
 }
 
