@@ -41,6 +41,10 @@ void NPCGroupTrigger::BeginMove() {
   if (warned_.capacity() < members_.size()) warned_.reserve(members_.size());
 }
 
+bool NPCGroupTrigger::Knocked(const Actor_Npc_Ragdoll& m) {
+  return m.Status == NPCStatus::Failing || m.Status == NPCStatus::Died;
+}
+
 float NPCGroupTrigger::TimeToReach(float member_z, float runner_z, float speed) {
   const float gap = member_z - kContactReach - runner_z;
   if (speed <= 0.01f) return gap < 0.0f ? -1.0f : 1e6f;
@@ -54,6 +58,9 @@ void NPCGroupTrigger::Warn(Actor_Npc_Ragdoll& m, NpcType to) {
       return;
     }
   if (m.Type == to) return;
+  // A member already knocked over flies for the runner: repainting it in the air would make the
+  // knock itself a trap (the runner catches up with what it threw).
+  if (Knocked(m)) return;
   if (engine::SceneObject* r = runner_.Get(); r && MinWarning > 0.0f) {
     const float t = TimeToReach(m.Owner().Position().z, r->Position().z, RunnerSpeed());
     // Too close to steer around once seen, or beside or behind the runner: it keeps its colour.
@@ -92,6 +99,10 @@ void NPCGroupTrigger::StepWarnings(float dt) {
     Warned w = warned_[i];
     Actor_Npc_Ragdoll* m = w.member.Get();
     if (!m) continue;
+    if (Knocked(*m)) {  // knocked during its tell: it keeps the colour it had
+      PaintCrowdBody(m->Renderer(), w.from);
+      continue;
+    }
     w.left -= dt;
     if (w.left <= 0.0f) {
       m->WaveTo(w.to);

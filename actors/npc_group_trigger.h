@@ -44,6 +44,7 @@ class NPCGroupTrigger : public engine::Component {
 
   // The seconds before the runner, at `runner_z` going `speed` m/s along the track, touches a
   // member standing at `member_z`; negative once it is past, a large figure when it stands still.
+  static bool Knocked(const Actor_Npc_Ragdoll& m);  // hit by the runner: no longer the wave's
   static float TimeToReach(float member_z, float runner_z, float speed);
 
   // Members showing the tell now (for tests and the summary).
