@@ -41,6 +41,17 @@ constexpr float kRoomCost = 0.3f;
 constexpr float kBlinkLook = 0.3f;   // seconds back a colour change reads as a blink
 constexpr float kRead = 0.4f;        // a button is read this long before it is tapped
 constexpr double kViewRate = 120.0;  // views kept a second, at most
+// A member's motion is read over this long (the physics moves it in steps, not every frame).
+constexpr double kMotionLook = 0.1;
+// Slower than this it stands (or drifts too little to matter before it is passed).
+constexpr float kStill = 0.5f;
+// A moving member is taken to go on as it goes for this long at most.
+constexpr float kFollow = 1.0f;
+// And to slow down at this rate at most (metres a second each second): a member knocked flying
+// skids to a stop in well under a second.
+constexpr float kSkid = 15.0f;
+// Room kept from a moving member of another colour: its path is a guess.
+constexpr float kMovingMargin = 0.15f;
 
 float MoveCost(int step, int lanes) {
   return 0.02f * static_cast<float>(lanes) * (1.0f + 2.0f * static_cast<float>(step) / kSteps);
@@ -214,11 +225,27 @@ void Autopilot::Observe(engine::Engine& engine) {
       s = f;
     }
   }
+  // How the members seen move: against the newest view at least kMotionLook older.
+  for (size_t k = 1; k < stored_; ++k) {
+    const size_t slot = (newest_ + slots_ - k) % slots_;
+    const double span = clock_ - views_[slot].time;
+    if (span < kMotionLook) continue;
+    if (span > 3 * kMotionLook) break;
+    const Sight* before = sights_.data() + slot * per_view_;
+    for (size_t j = 0; j < per_view_; ++j) {
+      Sight& s = out[j];
+      const Sight& b = before[j];
+      if (s.kind != Kind::Member || b.kind != Kind::Member) continue;
+      s.vx = 0.5f * ((s.x0 + s.x1) - (b.x0 + b.x1)) / static_cast<float>(span);
+      s.vz = 0.5f * ((s.z0 + s.z1) - (b.z0 + b.z1)) / static_cast<float>(span);
+    }
+    break;
+  }
 }
 
 Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sight* older,
                                    size_t older_views, float x, float z, uint8_t colour,
-                                   float reach) {
+                                   float reach, float speed, float lag) {
   PublicDATA* data = PublicDATA::Instance();
   const float left = data ? data->LeftBoard : -2.4f;
   const float right = data ? data->RightBoard : 2.4f;
@@ -263,7 +290,25 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
         if (o.kind == Kind::Member && o.colour != s.colour) bits = kAll;
       }
     }
-    mark(s.x0 - r, s.x1 + r, s.z0 - r, s.z1 + r, bits, kNoColour);
+    if (s.kind != Kind::Member || std::abs(s.vx) + std::abs(s.vz) < kStill) {
+      mark(s.x0 - r, s.x1 + r, s.z0 - r, s.z1 + r, bits, kNoColour);
+      continue;
+    }
+    // A moving member: at each step, where it may be when the runner gets there. At most it
+    // goes on as it went, for kFollow seconds; at least it skids to a stop as a knocked member
+    // does on the track.
+    const float m = kRunner + kMovingMargin;
+    const float v = std::hypot(s.vx, s.vz), ux = s.vx / v, uz = s.vz / v;
+    const float stop = v / kSkid;
+    for (int k = 0; k < kSteps; ++k) {
+      const float t = lag + static_cast<float>(k) * kStep / speed;
+      const float ts = std::min(t, stop);
+      const float near = v * ts - 0.5f * kSkid * ts * ts, far = v * std::min(t, kFollow);
+      const float ax = ux * near, bx = ux * far, az = uz * near, bz = uz * far;
+      const float zk = z + (static_cast<float>(k) + 0.5f) * kStep;
+      if (zk < s.z0 + std::min(az, bz) - m || zk > s.z1 + std::max(az, bz) + m) continue;
+      mark(s.x0 + std::min(ax, bx) - m, s.x1 + std::max(ax, bx) + m, zk, zk, bits, kNoColour);
+    }
   }
 
   // Backward over the steps: the cheapest way on from each lane in each colour. The way asks
@@ -514,7 +559,8 @@ void Autopilot::Act(engine::Engine& engine, engine::InputFrame& frame) {
   const float swipe_px = static_cast<float>(w) / kSwipeSeconds;  // pixels a second
   const float cap = data ? 0.9f * data->MaxMoveSpeed : 10.0f;    // metres a second
   const float reach = std::min(cap, swipe_px * mpp) / vz;
-  const Plan plan = PlanWay(seen, per_view_, merged_.data(), older, x, z, colour, reach);
+  const Plan plan = PlanWay(seen, per_view_, merged_.data(), older, x, z, colour, reach, vz,
+                            static_cast<float>(clock_ - v.time));
   // The finger goes no faster than the way was planned for (it leaves room to spare below the
   // quickest swipe and the steering's cap), so the runner keeps to the way between its steps.
   const float max_px = plan.sideways * vz * dt / mpp;  // this frame
