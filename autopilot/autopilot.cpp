@@ -33,6 +33,9 @@ constexpr float kLane = 0.1f;     // the planner's metres across
 constexpr int kColours = 5;       // NpcType's colours
 constexpr float kRunner = 0.32f;  // the runner's half-width
 constexpr float kMargin = 0.12f;  // room kept besides what touches
+// How far from a gate's side the runner's middle keeps to be sure of the gate's colour: the
+// runner's reach into a gate (the half of its 0.9 m trigger) and some room.
+constexpr float kGateIn = 0.55f;
 constexpr float kInf = 1e9f;
 // Room kept from what may not be touched, beyond the margin: members knocked into others push
 // them about, and the view is a moment old.
@@ -277,7 +280,12 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
     const Sight& s = sights[j];
     if (s.kind == Kind::None) continue;
     if (s.kind == Kind::Gate) {
-      mark(s.x0 + kRunner, s.x1 - kRunner, s.z0, s.z1, 0, s.colour);
+      // Wholly inside, the runner takes the gate's colour. Near its side post it may brush the
+      // gate beside as well and come out in either colour: no way through there.
+      mark(s.x0 + kGateIn, s.x1 - kGateIn, s.z0, s.z1, 0, s.colour);
+      for (const float edge : {s.x0, s.x1})
+        if (edge > left + kGateIn && edge < right - kGateIn)
+          mark(edge - kGateIn, edge + kGateIn, s.z0, s.z1, kAll, kNoColour);
       continue;
     }
     const float r = kRunner + kMargin;
