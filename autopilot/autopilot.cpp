@@ -36,7 +36,13 @@ constexpr float kMargin = 0.12f;  // room kept besides what touches
 // How far from a gate's side the runner's middle keeps to be sure of the gate's colour: the
 // runner's reach into a gate (the half of its 0.9 m trigger) and some room.
 constexpr float kGateIn = 0.55f;
-constexpr float kInf = 1e9f;
+// Small enough that a float still tells "blocked in 3 m" from "blocked in 30 m" on top of it.
+constexpr float kInf = 1e6f;
+// A step within the margin of what may not be touched, but not touching it: taken only when
+// every way is that close.
+constexpr float kTight = 3.0f;
+// Touching: the member's and the runner's sides meet, or all but.
+constexpr float kTouch = 0.02f;
 // Room kept from what may not be touched, beyond the margin: members knocked into others push
 // them about, and the view is a moment old.
 constexpr int kRoom = 5;
@@ -256,22 +262,25 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
   const size_t cells = static_cast<size_t>(kSteps) * lanes;
   if (blocked_.size() < cells) {
     blocked_.resize(cells);
+    tight_.resize(cells);
     gate_.resize(cells);
     cost_.resize(cells * kColours);
   }
   std::fill(blocked_.begin(), blocked_.begin() + cells, 0);
+  std::fill(tight_.begin(), tight_.begin() + cells, 0);
   std::fill(gate_.begin(), gate_.begin() + cells, kNoColour);
   auto lane_of = [&](float wx) {
     return std::clamp(static_cast<int>(std::lround((wx - left) / kLane)), 0, lanes - 1);
   };
-  auto mark = [&](float x0, float x1, float z0, float z1, uint8_t bits, uint8_t gate) {
+  auto mark = [&](float x0, float x1, float z0, float z1, uint8_t bits, uint8_t gate,
+                  std::vector<uint8_t>& layer) {
     const int k0 = std::max(0, static_cast<int>(std::floor((z0 - z) / kStep)));
     const int k1 = std::min(kSteps - 1, static_cast<int>(std::floor((z1 - z) / kStep)));
     if (k1 < k0 || x1 < left - kLane || x0 > right + kLane) return;
     const int i0 = lane_of(x0), i1 = lane_of(x1);
     for (int k = k0; k <= k1; ++k)
       for (int i = i0; i <= i1; ++i) {
-        blocked_[k * lanes + i] |= bits;
+        layer[k * lanes + i] |= bits;
         if (gate != kNoColour) gate_[k * lanes + i] = gate;
       }
   };
@@ -282,13 +291,13 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
     if (s.kind == Kind::Gate) {
       // Wholly inside, the runner takes the gate's colour. Near its side post it may brush the
       // gate beside as well and come out in either colour: no way through there.
-      mark(s.x0 + kGateIn, s.x1 - kGateIn, s.z0, s.z1, 0, s.colour);
+      mark(s.x0 + kGateIn, s.x1 - kGateIn, s.z0, s.z1, 0, s.colour, blocked_);
       for (const float edge : {s.x0, s.x1})
         if (edge > left + kGateIn && edge < right - kGateIn)
-          mark(edge - kGateIn, edge + kGateIn, s.z0, s.z1, kAll, kNoColour);
+          mark(edge - kGateIn, edge + kGateIn, s.z0, s.z1, kAll, kNoColour, blocked_);
       continue;
     }
-    const float r = kRunner + kMargin;
+    const float r = kRunner + kMargin, touch = kRunner + kTouch;
     uint8_t bits = kAll;
     if (s.kind == Kind::Member && s.colour != kNoColour) {
       bits = static_cast<uint8_t>(kAll & ~(1u << s.colour));
@@ -299,7 +308,8 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
       }
     }
     if (s.kind != Kind::Member || std::abs(s.vx) + std::abs(s.vz) < kStill) {
-      mark(s.x0 - r, s.x1 + r, s.z0 - r, s.z1 + r, bits, kNoColour);
+      mark(s.x0 - r, s.x1 + r, s.z0 - r, s.z1 + r, bits, kNoColour, tight_);
+      mark(s.x0 - touch, s.x1 + touch, s.z0 - touch, s.z1 + touch, bits, kNoColour, blocked_);
       continue;
     }
     // A moving member: at each step, where it may be when the runner gets there. At most it
@@ -315,7 +325,11 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
       const float ax = ux * near, bx = ux * far, az = uz * near, bz = uz * far;
       const float zk = z + (static_cast<float>(k) + 0.5f) * kStep;
       if (zk < s.z0 + std::min(az, bz) - m || zk > s.z1 + std::max(az, bz) + m) continue;
-      mark(s.x0 + std::min(ax, bx) - m, s.x1 + std::max(ax, bx) + m, zk, zk, bits, kNoColour);
+      mark(s.x0 + std::min(ax, bx) - m, s.x1 + std::max(ax, bx) + m, zk, zk, bits, kNoColour,
+           tight_);
+      if (zk < s.z0 + std::min(az, bz) - touch || zk > s.z1 + std::max(az, bz) + touch) continue;
+      mark(s.x0 + std::min(ax, bx) - touch, s.x1 + std::max(ax, bx) + touch, zk, zk, bits,
+           kNoColour, blocked_);
     }
   }
 
@@ -324,15 +338,16 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
   const int spread = std::max(1, static_cast<int>(std::floor(0.6f * reach * kStep / kLane)));
   auto cost = [&](int k, int i, int c) -> float& { return cost_[(k * lanes + i) * kColours + c]; };
   auto blocked = [&](int k, int i, int c) { return (blocked_[k * lanes + i] >> c) & 1u; };
+  auto tight = [&](int k, int i, int c) { return (tight_[k * lanes + i] >> c) & 1u; };
   // Keep a lane's room from what may not be touched.
   auto room = [&](int k, int i, int c) {
     float v = 0.0f;
     for (int d = 1; d <= kRoom; ++d) {
       const float near = kRoomCost * static_cast<float>(kRoom + 1 - d) / kRoom;
-      if (i - d >= 0 && blocked(k, i - d, c)) v += near;
-      if (i + d < lanes && blocked(k, i + d, c)) v += near;
+      if (i - d >= 0 && (blocked(k, i - d, c) || tight(k, i - d, c))) v += near;
+      if (i + d < lanes && (blocked(k, i + d, c) || tight(k, i + d, c))) v += near;
     }
-    return v;
+    return tight(k, i, c) ? v + kTight : v;
   };
   for (int c = 0; c < kColours; ++c)
     for (int i = 0; i < lanes; ++i)

@@ -129,6 +129,7 @@ class Autopilot : public engine::Component {
   std::vector<View> views_;    // ring
   size_t slots_ = 0, per_view_ = 0, newest_ = 0, stored_ = 0;
   std::vector<uint8_t> blocked_;  // planner: steps x lanes, a bit per colour that may not pass
+  std::vector<uint8_t> tight_;    // planner: the same, for passing within the margin
   std::vector<uint8_t> gate_;     // planner: steps x lanes, the colour a gate gives (or none)
   std::vector<float> cost_;       // planner: steps x lanes x colours
   std::vector<Sight> merged_;     // planner: the delayed view with blinking members doubled
