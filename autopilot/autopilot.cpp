@@ -33,7 +33,16 @@ constexpr float kLane = 0.1f;     // the planner's metres across
 constexpr int kColours = 5;       // NpcType's colours
 constexpr float kRunner = 0.32f;  // the runner's half-width
 constexpr float kMargin = 0.12f;  // room kept besides what touches
-constexpr float kInf = 1e9f;
+// How far from a gate's side the runner's middle keeps to be sure of the gate's colour: the
+// runner's reach into a gate (the half of its 0.9 m trigger) and some room.
+constexpr float kGateIn = 0.55f;
+// Small enough that a float still tells "blocked in 3 m" from "blocked in 30 m" on top of it.
+constexpr float kInf = 1e6f;
+// A step within the margin of what may not be touched, but not touching it: taken only when
+// every way is that close.
+constexpr float kTight = 3.0f;
+// Touching: the member's and the runner's sides meet, or all but.
+constexpr float kTouch = 0.02f;
 // Room kept from what may not be touched, beyond the margin: members knocked into others push
 // them about, and the view is a moment old.
 constexpr int kRoom = 5;
@@ -41,6 +50,17 @@ constexpr float kRoomCost = 0.3f;
 constexpr float kBlinkLook = 0.3f;   // seconds back a colour change reads as a blink
 constexpr float kRead = 0.4f;        // a button is read this long before it is tapped
 constexpr double kViewRate = 120.0;  // views kept a second, at most
+// A member's motion is read over this long (the physics moves it in steps, not every frame).
+constexpr double kMotionLook = 0.1;
+// Slower than this it stands (or drifts too little to matter before it is passed).
+constexpr float kStill = 0.5f;
+// A moving member is taken to go on as it goes for this long at most.
+constexpr float kFollow = 1.0f;
+// And to slow down at this rate at most (metres a second each second): a member knocked flying
+// skids to a stop in well under a second.
+constexpr float kSkid = 15.0f;
+// Room kept from a moving member of another colour: its path is a guess.
+constexpr float kMovingMargin = 0.15f;
 
 float MoveCost(int step, int lanes) {
   return 0.02f * static_cast<float>(lanes) * (1.0f + 2.0f * static_cast<float>(step) / kSteps);
@@ -214,11 +234,27 @@ void Autopilot::Observe(engine::Engine& engine) {
       s = f;
     }
   }
+  // How the members seen move: against the newest view at least kMotionLook older.
+  for (size_t k = 1; k < stored_; ++k) {
+    const size_t slot = (newest_ + slots_ - k) % slots_;
+    const double span = clock_ - views_[slot].time;
+    if (span < kMotionLook) continue;
+    if (span > 3 * kMotionLook) break;
+    const Sight* before = sights_.data() + slot * per_view_;
+    for (size_t j = 0; j < per_view_; ++j) {
+      Sight& s = out[j];
+      const Sight& b = before[j];
+      if (s.kind != Kind::Member || b.kind != Kind::Member) continue;
+      s.vx = 0.5f * ((s.x0 + s.x1) - (b.x0 + b.x1)) / static_cast<float>(span);
+      s.vz = 0.5f * ((s.z0 + s.z1) - (b.z0 + b.z1)) / static_cast<float>(span);
+    }
+    break;
+  }
 }
 
 Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sight* older,
                                    size_t older_views, float x, float z, uint8_t colour,
-                                   float reach) {
+                                   float reach, float speed, float lag) {
   PublicDATA* data = PublicDATA::Instance();
   const float left = data ? data->LeftBoard : -2.4f;
   const float right = data ? data->RightBoard : 2.4f;
@@ -226,22 +262,25 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
   const size_t cells = static_cast<size_t>(kSteps) * lanes;
   if (blocked_.size() < cells) {
     blocked_.resize(cells);
+    tight_.resize(cells);
     gate_.resize(cells);
     cost_.resize(cells * kColours);
   }
   std::fill(blocked_.begin(), blocked_.begin() + cells, 0);
+  std::fill(tight_.begin(), tight_.begin() + cells, 0);
   std::fill(gate_.begin(), gate_.begin() + cells, kNoColour);
   auto lane_of = [&](float wx) {
     return std::clamp(static_cast<int>(std::lround((wx - left) / kLane)), 0, lanes - 1);
   };
-  auto mark = [&](float x0, float x1, float z0, float z1, uint8_t bits, uint8_t gate) {
+  auto mark = [&](float x0, float x1, float z0, float z1, uint8_t bits, uint8_t gate,
+                  std::vector<uint8_t>& layer) {
     const int k0 = std::max(0, static_cast<int>(std::floor((z0 - z) / kStep)));
     const int k1 = std::min(kSteps - 1, static_cast<int>(std::floor((z1 - z) / kStep)));
     if (k1 < k0 || x1 < left - kLane || x0 > right + kLane) return;
     const int i0 = lane_of(x0), i1 = lane_of(x1);
     for (int k = k0; k <= k1; ++k)
       for (int i = i0; i <= i1; ++i) {
-        blocked_[k * lanes + i] |= bits;
+        layer[k * lanes + i] |= bits;
         if (gate != kNoColour) gate_[k * lanes + i] = gate;
       }
   };
@@ -250,10 +289,15 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
     const Sight& s = sights[j];
     if (s.kind == Kind::None) continue;
     if (s.kind == Kind::Gate) {
-      mark(s.x0 + kRunner, s.x1 - kRunner, s.z0, s.z1, 0, s.colour);
+      // Wholly inside, the runner takes the gate's colour. Near its side post it may brush the
+      // gate beside as well and come out in either colour: no way through there.
+      mark(s.x0 + kGateIn, s.x1 - kGateIn, s.z0, s.z1, 0, s.colour, blocked_);
+      for (const float edge : {s.x0, s.x1})
+        if (edge > left + kGateIn && edge < right - kGateIn)
+          mark(edge - kGateIn, edge + kGateIn, s.z0, s.z1, kAll, kNoColour, blocked_);
       continue;
     }
-    const float r = kRunner + kMargin;
+    const float r = kRunner + kMargin, touch = kRunner + kTouch;
     uint8_t bits = kAll;
     if (s.kind == Kind::Member && s.colour != kNoColour) {
       bits = static_cast<uint8_t>(kAll & ~(1u << s.colour));
@@ -263,7 +307,30 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
         if (o.kind == Kind::Member && o.colour != s.colour) bits = kAll;
       }
     }
-    mark(s.x0 - r, s.x1 + r, s.z0 - r, s.z1 + r, bits, kNoColour);
+    if (s.kind != Kind::Member || std::abs(s.vx) + std::abs(s.vz) < kStill) {
+      mark(s.x0 - r, s.x1 + r, s.z0 - r, s.z1 + r, bits, kNoColour, tight_);
+      mark(s.x0 - touch, s.x1 + touch, s.z0 - touch, s.z1 + touch, bits, kNoColour, blocked_);
+      continue;
+    }
+    // A moving member: at each step, where it may be when the runner gets there. At most it
+    // goes on as it went, for kFollow seconds; at least it skids to a stop as a knocked member
+    // does on the track.
+    const float m = kRunner + kMovingMargin;
+    const float v = std::hypot(s.vx, s.vz), ux = s.vx / v, uz = s.vz / v;
+    const float stop = v / kSkid;
+    for (int k = 0; k < kSteps; ++k) {
+      const float t = lag + static_cast<float>(k) * kStep / speed;
+      const float ts = std::min(t, stop);
+      const float near = v * ts - 0.5f * kSkid * ts * ts, far = v * std::min(t, kFollow);
+      const float ax = ux * near, bx = ux * far, az = uz * near, bz = uz * far;
+      const float zk = z + (static_cast<float>(k) + 0.5f) * kStep;
+      if (zk < s.z0 + std::min(az, bz) - m || zk > s.z1 + std::max(az, bz) + m) continue;
+      mark(s.x0 + std::min(ax, bx) - m, s.x1 + std::max(ax, bx) + m, zk, zk, bits, kNoColour,
+           tight_);
+      if (zk < s.z0 + std::min(az, bz) - touch || zk > s.z1 + std::max(az, bz) + touch) continue;
+      mark(s.x0 + std::min(ax, bx) - touch, s.x1 + std::max(ax, bx) + touch, zk, zk, bits,
+           kNoColour, blocked_);
+    }
   }
 
   // Backward over the steps: the cheapest way on from each lane in each colour. The way asks
@@ -271,15 +338,16 @@ Autopilot::Plan Autopilot::PlanWay(const Sight* sights, size_t count, const Sigh
   const int spread = std::max(1, static_cast<int>(std::floor(0.6f * reach * kStep / kLane)));
   auto cost = [&](int k, int i, int c) -> float& { return cost_[(k * lanes + i) * kColours + c]; };
   auto blocked = [&](int k, int i, int c) { return (blocked_[k * lanes + i] >> c) & 1u; };
+  auto tight = [&](int k, int i, int c) { return (tight_[k * lanes + i] >> c) & 1u; };
   // Keep a lane's room from what may not be touched.
   auto room = [&](int k, int i, int c) {
     float v = 0.0f;
     for (int d = 1; d <= kRoom; ++d) {
       const float near = kRoomCost * static_cast<float>(kRoom + 1 - d) / kRoom;
-      if (i - d >= 0 && blocked(k, i - d, c)) v += near;
-      if (i + d < lanes && blocked(k, i + d, c)) v += near;
+      if (i - d >= 0 && (blocked(k, i - d, c) || tight(k, i - d, c))) v += near;
+      if (i + d < lanes && (blocked(k, i + d, c) || tight(k, i + d, c))) v += near;
     }
-    return v;
+    return tight(k, i, c) ? v + kTight : v;
   };
   for (int c = 0; c < kColours; ++c)
     for (int i = 0; i < lanes; ++i)
@@ -514,7 +582,8 @@ void Autopilot::Act(engine::Engine& engine, engine::InputFrame& frame) {
   const float swipe_px = static_cast<float>(w) / kSwipeSeconds;  // pixels a second
   const float cap = data ? 0.9f * data->MaxMoveSpeed : 10.0f;    // metres a second
   const float reach = std::min(cap, swipe_px * mpp) / vz;
-  const Plan plan = PlanWay(seen, per_view_, merged_.data(), older, x, z, colour, reach);
+  const Plan plan = PlanWay(seen, per_view_, merged_.data(), older, x, z, colour, reach, vz,
+                            static_cast<float>(clock_ - v.time));
   // The finger goes no faster than the way was planned for (it leaves room to spare below the
   // quickest swipe and the steering's cap), so the runner keeps to the way between its steps.
   const float max_px = plan.sideways * vz * dt / mpp;  // this frame

@@ -73,6 +73,9 @@ class Autopilot : public engine::Component {
     Kind kind = Kind::None;  // None: not in view
     uint8_t colour = kNoColour;
     float x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    // How fast it was moving on the track when seen (metres a second), from the views a moment
+    // before: a member knocked flying, shoved or drifting.
+    float vx = 0, vz = 0;
   };
   // One frame's view.
   struct View {
@@ -87,7 +90,9 @@ class Autopilot : public engine::Component {
   };
 
   // The way along the track from `x` (world) in colour `colour`, over `sights`: the x to steer
-  // to `ahead` metres on. `reach` is how far sideways the runner can go per metre forward.
+  // to `ahead` metres on. `reach` is how far sideways the runner can go per metre forward;
+  // `speed` is the runner's pace along the track and `lag` how old the sights are (seconds), so
+  // that a moving member is kept clear of where it will be when the runner gets there.
   // Exposed for tests.
   struct Plan {
     float target_x = 0;
@@ -95,7 +100,7 @@ class Autopilot : public engine::Component {
     float sideways = 0;  // the most it moves sideways per metre forward
   };
   Plan PlanWay(const Sight* sights, size_t count, const Sight* older, size_t older_views, float x,
-               float z, uint8_t colour, float reach);
+               float z, uint8_t colour, float reach, float speed, float lag);
 
  private:
   void Observe(engine::Engine& engine);
@@ -124,6 +129,7 @@ class Autopilot : public engine::Component {
   std::vector<View> views_;    // ring
   size_t slots_ = 0, per_view_ = 0, newest_ = 0, stored_ = 0;
   std::vector<uint8_t> blocked_;  // planner: steps x lanes, a bit per colour that may not pass
+  std::vector<uint8_t> tight_;    // planner: the same, for passing within the margin
   std::vector<uint8_t> gate_;     // planner: steps x lanes, the colour a gate gives (or none)
   std::vector<float> cost_;       // planner: steps x lanes x colours
   std::vector<Sight> merged_;     // planner: the delayed view with blinking members doubled
