@@ -82,7 +82,7 @@ class Actor_Npc_Ragdoll : public engine::Component {
 // the members ahead), out to the side it stood on (so it is off the runner's body within a few
 // frames and out of the runner's lane), and the lift that throws it into an arc.
 inline constexpr float kKnockMinForward = 10.0f;
-inline constexpr float kKnockMinSide = 6.0f;
+inline constexpr float kKnockMinSide = 8.0f;
 inline constexpr float kKnockLift = 4.0f;
 // The velocity a knocked member leaves with, hit from `hitter` (facing `hitter_forward`) with
 // strength `speed`: the hit's force for one physics `step` on `mass` (a swipe throws hard),

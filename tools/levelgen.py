@@ -148,7 +148,7 @@ LEVELS = {
         props=[saw(-1.6, 32), saw(1.6, 32), spikes(0, 38),
                saw(0, 68), spikes(-1.8, 72), spikes(1.8, 72),
                saw(1.5, 116), spikes(-1.8, 120), saw(-0.3, 126),
-               saw(0, 162), spikes(-1.8, 166), spikes(1.8, 166)],
+               saw(0, 162), spikes(-2.1, 166), spikes(2.1, 166)],
     ),
     6: dict(
         idea="Toppling columns and lamps: pieces beside the track fall across it ahead of you; "
