@@ -37,6 +37,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/platform/input.h"
 #include "engine/platform/log.h"
 #include "engine/render/render_system.h"
 #include "game/game.h"
@@ -213,16 +214,6 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
 }
 BENCHMARK(BM_ThirtyFreshRagdolls)->Unit(benchmark::kMillisecond)->Iterations(600);
 
-// The last frame an input script names.
-int LastFrame(const std::filesystem::path& script) {
-  std::ifstream in(script);
-  std::string line;
-  int last = 0;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '#') last = std::max(last, std::stoi(line));
-  return last;
-}
-
 // Whether a panel of that name is shown (the summary's list of shown widgets).
 bool Shows(AppRun& run, const std::string& panel) {
   const nlohmann::json s = run.Summary();
@@ -245,7 +236,8 @@ void BM_LevelWin(benchmark::State& state) {
     return;
   }
   const fs::path dir = fs::temp_directory_path() / ("ts_bench_frame_" + std::to_string(::getpid()));
-  const std::string frames = std::to_string(LastFrame(script) + 420),
+  const std::string frames =
+                        std::to_string(engine::InputScript::Load(script.string()).Length() + 420),
                     data = (dir / "data").string(), input = script.string();
   struct Frame {
     double ms;
@@ -263,7 +255,7 @@ void BM_LevelWin(benchmark::State& state) {
       return;
     }
     played.clear();
-    played.reserve(static_cast<size_t>(LastFrame(script) + 421));
+    played.reserve(static_cast<size_t>(engine::InputScript::Load(script.string()).Length() + 421));
     placed = knocked = collapsed = panel = -1;
     const SceneObject* level_seen = nullptr;
     malloc_counter::Start();

@@ -54,15 +54,6 @@ class Campaign : public ::testing::Test {
                  TS_GAME_BIN + " --out " + out.string() +
                  (assets.empty() ? "" : " --assets " + assets.string()) + " " + level);
   }
-  // The last frame an input script names.
-  static int LastFrame(const fs::path& script) {
-    std::ifstream in(script);
-    std::string line;
-    int last = 0;
-    while (std::getline(in, line))
-      if (!line.empty() && line[0] != '#') last = std::max(last, std::stoi(line));
-    return last;
-  }
   // Reaches level n from the start screen with the "=" key, taps, and runs straight ahead.
   fs::path Careless(int n) {
     std::string s = "# straight ahead, no drag\n";
@@ -89,7 +80,7 @@ TEST_P(ShippedLevel, ItsScriptedRunWins) {
   const fs::path script =
       fs::path(TS_SOURCE_DIR) / "tests/e2e/levels" / ("LEVEL" + std::to_string(n) + ".win.txt");
   ASSERT_TRUE(fs::exists(script)) << script;
-  const GameRun r = Game(script, LastFrame(script) + 420);
+  const GameRun r = Game(script, e2e::ScriptLength(script) + 420);
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_TRUE(r.summary.is_object()) << r.out;
   EXPECT_EQ(r.summary["level"], n);
@@ -119,7 +110,7 @@ TEST_P(ShippedLevel, TheSolverWinsIt) {
   const int n = GetParam();
   const GameRun solved = Solve(std::to_string(n), dir / "solved.txt");
   ASSERT_EQ(solved.code, 0) << solved.err;
-  const GameRun r = Game(dir / "solved.txt", LastFrame(dir / "solved.txt") + 420);
+  const GameRun r = Game(dir / "solved.txt", e2e::ScriptLength(dir / "solved.txt") + 420);
   EXPECT_EQ(r.summary["game_state"], "Win") << r.summary.dump();
   EXPECT_TRUE(r.Shows("WinUI"));
 }
@@ -133,7 +124,7 @@ TEST_F(Campaign, TheSolverFindsTheOnlyWayThroughAFixtureLevel) {
   const std::string script = Slurp(dir / "solved.txt");
   EXPECT_NE(script.find(" down "), std::string::npos) << script;
   EXPECT_NE(script.find(" move "), std::string::npos) << script;
-  const GameRun r = Game(dir / "solved.txt", LastFrame(dir / "solved.txt") + 420, assets);
+  const GameRun r = Game(dir / "solved.txt", e2e::ScriptLength(dir / "solved.txt") + 420, assets);
   EXPECT_EQ(r.summary["game_state"], "Win") << r.summary.dump();
   // The finger went to the right-hand column (2 m: 224 pixels on this screen) and stayed there.
   int finger = 0;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/platform/input.h"
 #include "tests/support/test_support.h"
 
 namespace e2e {
@@ -63,6 +64,11 @@ struct GameRun {
 // then fails, naming the command).
 inline int Shell(const std::string& cmd) {
   return testing_support::Shell(cmd).code;
+}
+
+// The frames an input script needs to play whole (its last event, a release included).
+inline long ScriptLength(const std::filesystem::path& script) {
+  return engine::InputScript::Load(script.string()).Length();
 }
 
 // Writes an input script to dir/input.txt; the arguments that play it.

@@ -17,6 +17,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/engine.h"
+#include "engine/platform/input.h"
 #include "engine/platform/log.h"
 #include "game/game.h"
 #include "tests/support/malloc_counter.h"
@@ -26,16 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLevels = 10;
-
-// The last frame an input script names.
-int LastFrame(const fs::path& script) {
-  std::ifstream in(script);
-  std::string line;
-  int last = 0;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '#') last = std::max(last, std::stoi(line));
-  return last;
-}
 
 bool Shows(const nlohmann::json& summary, const std::string& name) {
   const auto it = summary.find("visible");
@@ -174,7 +165,7 @@ TEST_P(PlayAllocations, AScriptedWinAllocatesNothingWhileRunning) {
   const fs::path script =
       fs::path(TS_SOURCE_DIR) / "tests/e2e/levels" / ("LEVEL" + std::to_string(n) + ".win.txt");
   ASSERT_TRUE(fs::exists(script)) << script;
-  const Played p = Play(script, LastFrame(script) + 420, "WinUI");
+  const Played p = Play(script, engine::InputScript::Load(script.string()).Length() + 420, "WinUI");
   ASSERT_EQ(p.level, n);
   ASSERT_EQ(p.state, "Win");
   ASSERT_GE(p.panel, 0) << "no win panel";
