@@ -57,13 +57,15 @@ struct PhysObject {
   btVector3 pre_velocity{0, 0, 0};  // kBody: velocities before the step
   btVector3 pre_spin{0, 0, 0};
   int layer = -1;
-  size_t slot = 0;  // index in the world's object list
+  uint32_t group = 0;  // kBody: its body's ignore group (0: none)
+  size_t slot = 0;     // index in the world's object list
   bool compound = false;
-  // kBody: where the Bullet body sits in the object's frame. A body of one collider whose
-  // rotation is frozen sits at the collider's (scaled) centre, so that it needs no compound shape
-  // (Bullet's compound path costs a crowd on a floor about a tenth of its step); where the body
-  // can turn, its centre of mass stays at the object's origin and an offset collider is a child
-  // of a compound.
+  // kBody: where the Bullet body sits in the object's frame. A body of one collider with an
+  // offset sits at the collider's (scaled) centre, so that it needs no compound shape (Bullet's
+  // compound path costs a crowd on a floor about a tenth of its step, a pile of ragdolls half of
+  // theirs). Poses go in and out moved by the offset turned with the object. A body that can
+  // turn has its centre of mass there too and turns about it (a limb's weight at its middle);
+  // only a frozen body's box or sphere, and bodies of several colliders, are compounds.
   btVector3 offset{0, 0, 0};
   bool awake = true;  // was awake after the last step (its last move still gets written)
   bool in_bullet = false;

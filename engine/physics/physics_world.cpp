@@ -154,7 +154,8 @@ struct PairFilter : btOverlapFilterCallback {
         static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
     auto* b = static_cast<PhysObject*>(
         static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-    if (a && b && a->fixed && b->fixed) return false;  // two statics never meet
+    if (a && b && a->fixed && b->fixed) return false;                   // two statics never meet
+    if (a && b && a->group != 0 && a->group == b->group) return false;  // one ragdoll's limbs
     return !(a && b && a->object == b->object);
   }
 };
@@ -210,6 +211,14 @@ std::unique_ptr<btCollisionShape> AtOffset(std::unique_ptr<btCollisionShape> s,
     default:
       return nullptr;
   }
+}
+
+// Shapes a body that turns can carry at an offset without a compound: the Bullet body sits at
+// the shape's centre (its centre of mass there too) and turns about it.
+bool Primitive(const btCollisionShape& s) {
+  const int kind = s.getShapeType();
+  return kind == BOX_SHAPE_PROXYTYPE || kind == SPHERE_SHAPE_PROXYTYPE ||
+         kind == CAPSULE_SHAPE_PROXYTYPE;
 }
 
 bool IsMesh(const Collider& c) {
@@ -396,6 +405,7 @@ uint32_t PhysicsWorld::GroupOf(const PhysObject& o) const {
 
 void PhysicsWorld::Refilter(PhysObject& o) {
   o.layer = o.object->Layer();
+  o.group = o.kind == PhysObject::kBody ? o.body->ignore_group_ : 0u;
   const uint32_t group = GroupOf(o);
   const uint32_t mask = group ? layers_.Mask(o.layer) : 0u;
   auto& w = impl_->world;
@@ -558,10 +568,7 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
     o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
     o.colliders[0]->child_ = -1;
-  } else if (auto at = o.colliders.size() == 1 && o.body->FreezeRotation()
-                           ? AtOffset(o.colliders[0]->MakeShape(scale),
-                                      ToBt(o.colliders[0]->Center() * scale))
-                           : nullptr) {
+  } else if (auto at = o.colliders.size() == 1 ? ShapeAtOffset(o) : nullptr) {
     o.shape = impl_->shapes.Share(std::move(at));
     o.colliders[0]->child_ = -1;
     o.offset = ToBt(o.colliders[0]->Center() * scale);
@@ -590,6 +597,17 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
     rb->setInterpolationWorldTransform(t);
   }
   Refilter(o);  // adds it with its layer's filter and applies the body's settings
+}
+
+std::unique_ptr<btCollisionShape> PhysicsWorld::ShapeAtOffset(const PhysObject& o) const {
+  const Collider& c = *o.colliders[0];
+  const glm::vec3 scale = glm::abs(o.object->LossyScale());
+  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+  // Frozen upright, a crowd member's capsule keeps the compound's contact reach (AtOffset).
+  if (o.body->FreezeRotation()) return AtOffset(std::move(made), ToBt(c.Center() * scale));
+  // Free to turn (a ragdoll's limb, a toppling lamp): the bare shape, turning about its own
+  // centre with its own inertia, as a limb whose weight sits at its middle does.
+  return Primitive(*made) ? std::move(made) : nullptr;
 }
 
 void PhysicsWorld::Reshape(RigidBody& b) {
@@ -894,6 +912,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     auto* o = static_cast<const PhysObject*>(co->getUserPointer());
     if (!o || o == mover || !o->object || o->object == mover->object) return false;
     if (o->fixed && mover->fixed) return false;
+    if (o->group != 0 && o->group == mover->group) return false;
     return mover->co->checkCollideWith(co);  // bodies linked by a joint never meet
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
