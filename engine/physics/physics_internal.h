@@ -1,5 +1,6 @@
 #pragma once
 // Inside the physics module only: one Bullet collision object and what it stands for.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -29,6 +30,10 @@ class PhysicsWorld;
 // - Predictive contacts serve bodies with continuous collision; Bullet integrates every awake
 //   body to look for them and drops the poses when none uses it. With none, only the hit
 //   fractions are reset, as its pass does.
+// - The solver is handed each island's joints. Bullet finds them by walking every joint of the
+//   world for every island (islands times joints a step: a crowd, each member an island, beside
+//   a heap of ragdolls); here a binary search in the same sorted list finds the same run, and
+//   the solver gets the same groups in the same order.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -36,6 +41,25 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
  protected:
   void predictUnconstraintMotion(btScalar step) override;
   void createPredictiveContacts(btScalar step) override;
+  void solveConstraints(btContactSolverInfo& info) override;
+
+ private:
+  struct Islands final : btSimulationIslandManager::IslandCallback {
+    btContactSolverInfo* info = nullptr;
+    btConstraintSolver* solver = nullptr;
+    btDispatcher* dispatcher = nullptr;
+    btIDebugDraw* draw = nullptr;
+    btTypedConstraint** sorted = nullptr;  // by island
+    int count = 0;
+    btAlignedObjectArray<btCollisionObject*> bodies;  // the batch waiting for the solver
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    btAlignedObjectArray<btTypedConstraint*> constraints;
+    void processIsland(btCollisionObject** island_bodies, int num_bodies,
+                       btPersistentManifold** island_manifolds, int num_manifolds,
+                       int island) override;
+    void Solve();  // the waiting batch
+  };
+  Islands islands_;
 };
 
 struct PhysObject {

@@ -308,6 +308,76 @@ void DynamicsWorld::createPredictiveContacts(btScalar step) {
     m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
 }
 
+namespace {
+// The island of a joint: that of its first body, or of the second when the first has none (a
+// static or kinematic body), as Bullet orders them.
+int IslandOf(const btTypedConstraint* c) {
+  const int a = c->getRigidBodyA().getIslandTag();
+  return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+}
+struct ByIsland {
+  bool operator()(const btTypedConstraint* lhs, const btTypedConstraint* rhs) const {
+    return IslandOf(lhs) < IslandOf(rhs);
+  }
+};
+}  // namespace
+
+void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  // Bullet's own pass, but for the search of each island's joints.
+  m_sortedConstraints.resize(m_constraints.size());
+  for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+  m_sortedConstraints.quickSort(ByIsland());
+  islands_.info = &info;
+  islands_.solver = m_constraintSolver;
+  islands_.dispatcher = getDispatcher();
+  islands_.draw = getDebugDrawer();
+  islands_.sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+  islands_.count = m_sortedConstraints.size();
+  islands_.bodies.resize(0);
+  islands_.manifolds.resize(0);
+  islands_.constraints.resize(0);
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
+  islands_.Solve();
+  m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+void DynamicsWorld::Islands::processIsland(btCollisionObject** island_bodies, int num_bodies,
+                                           btPersistentManifold** island_manifolds,
+                                           int num_manifolds, int island) {
+  if (island < 0) {  // islands not split: everything at once
+    solver->solveGroup(island_bodies, num_bodies, island_manifolds, num_manifolds, sorted, count,
+                       *info, draw, dispatcher);
+    return;
+  }
+  btTypedConstraint** const end = sorted + count;
+  btTypedConstraint** first = std::lower_bound(
+      sorted, end, island, [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
+  btTypedConstraint** last = first;
+  while (last != end && IslandOf(*last) == island) ++last;
+  const int num = static_cast<int>(last - first);
+  btTypedConstraint** start = num ? first : nullptr;
+  if (info->m_minimumSolverBatchSize <= 1) {
+    solver->solveGroup(island_bodies, num_bodies, island_manifolds, num_manifolds, start, num,
+                       *info, draw, dispatcher);
+    return;
+  }
+  for (int i = 0; i < num_bodies; ++i) bodies.push_back(island_bodies[i]);
+  for (int i = 0; i < num_manifolds; ++i) manifolds.push_back(island_manifolds[i]);
+  for (int i = 0; i < num; ++i) constraints.push_back(start[i]);
+  if (constraints.size() + manifolds.size() > info->m_minimumSolverBatchSize) Solve();
+}
+
+void DynamicsWorld::Islands::Solve() {
+  solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(),
+                     manifolds.size() ? &manifolds[0] : nullptr, manifolds.size(),
+                     constraints.size() ? &constraints[0] : nullptr, constraints.size(), *info,
+                     draw, dispatcher);
+  bodies.resize(0);
+  manifolds.resize(0);
+  constraints.resize(0);
+}
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
