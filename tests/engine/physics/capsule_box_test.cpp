@@ -158,18 +158,28 @@ TEST_P(CapsuleBoxTest, AgreesWithBulletsGeneralTestInBothOrders) {
 INSTANTIATE_TEST_SUITE_P(Poses, CapsuleBoxTest, testing::ValuesIn(kPoses),
                          [](const testing::TestParamInfo<Pose>& i) { return i.param.name; });
 
+// The engine's dispatcher alone, with the capsule of the poses above (radius 0.3, core 1.2)
+// and a box of the given half extents.
+struct Ours {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btCapsuleShape capsule_shape{0.3f, 1.2f};
+  btBoxShape box_shape;
+  btCollisionObject capsule, box;
+  explicit Ours(const btVector3& half) : box_shape(half) {
+    engine::UseCapsuleBoxAlgorithm(dispatcher);
+    capsule.setCollisionShape(&capsule_shape);
+    box.setCollisionShape(&box_shape);
+  }
+};
+
 // Lying along the top face, a capsule touches it at both ends of its core segment in one test
 // (Bullet's test finds one point somewhere on the line): flat, the two points are equally deep;
 // tilted a little, the lower end is the deeper; turned box first, the same points.
 TEST(CapsuleBoxLying, TouchesAtBothEndsOfItsCore) {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher ours{&config};
-  engine::UseCapsuleBoxAlgorithm(ours);
-  btCapsuleShape capsule_shape{0.3f, 1.2f};
-  btBoxShape box_shape{btVector3(5, 0.5f, 3)};
-  btCollisionObject capsule, box;
-  capsule.setCollisionShape(&capsule_shape);
-  box.setCollisionShape(&box_shape);
+  Ours pair(btVector3(5, 0.5f, 3));
+  btCollisionDispatcher& ours = pair.dispatcher;
+  btCollisionObject &capsule = pair.capsule, &box = pair.box;
   for (const float tilt : {0.0f, 1.0f})
     for (const bool box_first : {false, true}) {
       SCOPED_TRACE(std::string(box_first ? "box first" : "capsule first") +
@@ -217,14 +227,9 @@ TEST(CapsuleBoxLying, TouchesAtBothEndsOfItsCore) {
 // touches it, measured from the box's nearest face, without Bullet's penetration test: the same
 // pose in a solid box is Bullet's case ("SunkDeep" above).
 TEST(CapsuleBoxTrigger, ACoreInsideATriggerBoxTouchesItAtTheNearestFace) {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher ours{&config};
-  engine::UseCapsuleBoxAlgorithm(ours);
-  btCapsuleShape capsule_shape{0.3f, 1.2f};
-  btBoxShape box_shape{btVector3(5, 1.5f, 3)};
-  btCollisionObject capsule, box;
-  capsule.setCollisionShape(&capsule_shape);
-  box.setCollisionShape(&box_shape);
+  Ours pair(btVector3(5, 1.5f, 3));
+  btCollisionDispatcher& ours = pair.dispatcher;
+  btCollisionObject &capsule = pair.capsule, &box = pair.box;
   box.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
   // Lying along x, 0.4 below the top face and 1.5 in from the +z side.
   capsule.setWorldTransform(btTransform(Turn(0, 0, 1, 90), btVector3(1.0f, 1.1f, 1.5f)));
