@@ -121,22 +121,38 @@ void CapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0
       (tc.getBasis().getColumn(capsule->getUpAxis()) * capsule->getHalfHeight()) * tb.getBasis();
   const btVector3 a = centre + half, b = centre - half;
   const btScalar reach2 = reach * reach;
+  // A capsule lying along a face (both ends within reach) touches it along a line: it gets a
+  // point at each end, and the closest point between them too where that is deeper (over an
+  // edge), so a lying limb rests on its whole length as a plank on a floor does.
+  const bool lying =
+      (a - ClampToBox(a, h)).length2() < reach2 && (b - ClampToBox(b, h)).length2() < reach2;
   // Bullet's own test where this one would not land where it lands:
   // - a box thinner than its margin has no core box;
-  // - a capsule lying along a face (both ends within reach) touches it along a line, where
-  //   Bullet's test stops anywhere, and a lying body rests on the points it gathered so over the
-  //   steps: it is left to rest as it always did;
   // - a core segment reaching into the core box (sunk deeper than the radius) needs a
   //   penetration test.
-  bool bullets =
-      h.x() < 0.0f || h.y() < 0.0f || h.z() < 0.0f ||
-      ((a - ClampToBox(a, h)).length2() < reach2 && (b - ClampToBox(b, h)).length2() < reach2);
+  //   A trigger needs no depth, only the overlap: a core segment inside a trigger's core box (a
+  //   ragdoll's limb flying through a crowd's wide waking box) is touching, measured from the
+  //   nearest face (Bullet's penetration test costs a heap of ragdolls a sixth of its step).
+  bool bullets = h.x() < 0.0f || h.y() < 0.0f || h.z() < 0.0f;
   btVector3 p, q;
   float dist2 = 0.0f;
+  bool inside = false;
   if (!bullets) {
     dist2 = ClosestPoints(a, b, h, p, q);
-    bullets = dist2 < kDeep * kDeep;
+    inside = dist2 < kDeep * kDeep;
+    bullets = inside && cw->getCollisionObject()->hasContactResponse() &&
+              bw->getCollisionObject()->hasContactResponse();
   }
+  // A point s of the segment against the point `at` of the core box nearest to it, `core` apart
+  // (box frame).
+  auto add = [&](const btVector3& s, const btVector3& at, btScalar core) {
+    const btVector3 normal = tb.getBasis() * ((s - at) / core);  // from the box to the capsule
+    const btScalar distance = core - mc - mb;
+    if (!swapped_)
+      result->addContactPoint(normal, tb(at) + normal * mb, distance);
+    else
+      result->addContactPoint(-normal, tb(s) - normal * mc, distance);
+  };
 
   if (bullets) {
     // With the reach Bullet's general algorithm gives its test.
@@ -150,14 +166,28 @@ void CapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0
     input.m_transformA = body0->getWorldTransform();
     input.m_transformB = body1->getWorldTransform();
     gjk.getClosestPoints(input, *result, info.m_debugDraw);
-  } else if (dist2 < reach2) {
-    const btScalar core = std::sqrt(dist2);
-    const btVector3 normal = tb.getBasis() * ((p - q) / core);  // from the box to the capsule
-    const btScalar distance = core - mc - mb;
+  } else if (inside) {
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+      if (h[i] - std::abs(p[i]) < h[axis] - std::abs(p[axis])) axis = i;
+    const btScalar depth = h[axis] - std::abs(p[axis]);
+    btVector3 out(0, 0, 0);
+    out[axis] = p[axis] < 0.0f ? -1.0f : 1.0f;
+    const btVector3 normal = tb.getBasis() * out;  // from the box to the capsule
+    const btScalar distance = -depth - mc - mb;
     if (!swapped_)
-      result->addContactPoint(normal, tb(q) + normal * mb, distance);
+      result->addContactPoint(normal, tb(p + out * depth) + normal * mb, distance);
     else
       result->addContactPoint(-normal, tb(p) - normal * mc, distance);
+  } else if (lying) {
+    const btVector3 qa = ClampToBox(a, h), qb = ClampToBox(b, h);
+    const btScalar da = (a - qa).length(), db = (b - qb).length();
+    add(a, qa, da);
+    add(b, qb, db);
+    const btScalar core = std::sqrt(dist2);
+    if (core < std::min(da, db) - kDeep) add(p, q, core);
+  } else if (dist2 < reach2) {
+    add(p, q, std::sqrt(dist2));
   }
   result->refreshContactPoints();
 }

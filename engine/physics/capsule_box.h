@@ -9,9 +9,11 @@
 // to a box is a convex function of the place along the segment, quadratic between the places
 // where the segment crosses the box's face planes, so its minimum is found piece by piece. It
 // gives the point Bullet's test converges to (up to rounding), with the same normal and distance.
-// Two cases stay with Bullet's test: a capsule lying along a face (it touches along a line, where
-// Bullet's test stops anywhere; a lying body rests on the points gathered so, and keeps resting
-// as it did), and a core segment reaching into the core box (sunk deeper than the radius).
+// A capsule lying along a face touches it along a line, where Bullet's test stops anywhere (and
+// often falls into its penetration test on the degenerate simplex): it gets a point at each end
+// of its core segment instead, and the closest point between them where that is deeper, so a
+// lying limb rests on its length in one step. A core segment reaching into the core box (sunk
+// deeper than the radius) stays with Bullet's test.
 #include <btBulletCollisionCommon.h>
 
 namespace engine {

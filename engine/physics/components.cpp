@@ -185,7 +185,7 @@ void RigidBody::SetUseGravity(bool on) {
 void RigidBody::SetFreezeRotation(bool on) {
   if (obj_ && on != freeze_rotation_ && obj_->colliders.size() == 1 && obj_->colliders[0] &&
       obj_->colliders[0]->Center() != glm::vec3(0.0f))
-    obj_->world->Reshape(*this);  // an offset collider: a compound shape, or none (see offset)
+    obj_->world->Reshape(*this);  // an offset collider: its shape may differ (see offset)
   freeze_rotation_ = on;
   if (obj_) {
     obj_->Rb()->setAngularFactor(on ? 0.0f : 1.0f);
@@ -203,6 +203,12 @@ void RigidBody::SetSleepThresholds(float linear, float angular) {
   sleep_linear_ = std::max(linear, 0.0f);
   sleep_angular_ = std::max(angular, 0.0f);
   if (obj_) obj_->Rb()->setSleepingThresholds(sleep_linear_, sleep_angular_);
+}
+
+void RigidBody::SetIgnoreGroup(uint32_t group) {
+  if (group == ignore_group_) return;
+  ignore_group_ = group;
+  if (obj_) obj_->world->Rebuild(*this);  // a filter holds from the body's next add
 }
 
 glm::vec3 RigidBody::Velocity() const {

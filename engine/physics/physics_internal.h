@@ -1,5 +1,6 @@
 #pragma once
 // Inside the physics module only: one Bullet collision object and what it stands for.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -29,6 +30,10 @@ class PhysicsWorld;
 // - Predictive contacts serve bodies with continuous collision; Bullet integrates every awake
 //   body to look for them and drops the poses when none uses it. With none, only the hit
 //   fractions are reset, as its pass does.
+// - The solver is handed each island's joints. Bullet finds them by walking every joint of the
+//   world for every island (islands times joints a step: a crowd, each member an island, beside
+//   a heap of ragdolls); here a binary search in the same sorted list finds the same run, and
+//   the solver gets the same groups in the same order.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -36,6 +41,25 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
  protected:
   void predictUnconstraintMotion(btScalar step) override;
   void createPredictiveContacts(btScalar step) override;
+  void solveConstraints(btContactSolverInfo& info) override;
+
+ private:
+  struct Islands final : btSimulationIslandManager::IslandCallback {
+    btContactSolverInfo* info = nullptr;
+    btConstraintSolver* solver = nullptr;
+    btDispatcher* dispatcher = nullptr;
+    btIDebugDraw* draw = nullptr;
+    btTypedConstraint** sorted = nullptr;  // by island
+    int count = 0;
+    btAlignedObjectArray<btCollisionObject*> bodies;  // the batch waiting for the solver
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    btAlignedObjectArray<btTypedConstraint*> constraints;
+    void processIsland(btCollisionObject** island_bodies, int num_bodies,
+                       btPersistentManifold** island_manifolds, int num_manifolds,
+                       int island) override;
+    void Solve();  // the waiting batch
+  };
+  Islands islands_;
 };
 
 struct PhysObject {
@@ -57,13 +81,15 @@ struct PhysObject {
   btVector3 pre_velocity{0, 0, 0};  // kBody: velocities before the step
   btVector3 pre_spin{0, 0, 0};
   int layer = -1;
-  size_t slot = 0;  // index in the world's object list
+  uint32_t group = 0;  // kBody: its body's ignore group (0: none)
+  size_t slot = 0;     // index in the world's object list
   bool compound = false;
-  // kBody: where the Bullet body sits in the object's frame. A body of one collider whose
-  // rotation is frozen sits at the collider's (scaled) centre, so that it needs no compound shape
-  // (Bullet's compound path costs a crowd on a floor about a tenth of its step); where the body
-  // can turn, its centre of mass stays at the object's origin and an offset collider is a child
-  // of a compound.
+  // kBody: where the Bullet body sits in the object's frame. A body of one collider with an
+  // offset sits at the collider's (scaled) centre, so that it needs no compound shape (Bullet's
+  // compound path costs a crowd on a floor about a tenth of its step, a pile of ragdolls half of
+  // theirs). Poses go in and out moved by the offset turned with the object. A body that can
+  // turn has its centre of mass there too and turns about it (a limb's weight at its middle);
+  // only a frozen body's box or sphere, and bodies of several colliders, are compounds.
   btVector3 offset{0, 0, 0};
   bool awake = true;  // was awake after the last step (its last move still gets written)
   bool in_bullet = false;

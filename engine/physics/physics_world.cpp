@@ -154,7 +154,8 @@ struct PairFilter : btOverlapFilterCallback {
         static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
     auto* b = static_cast<PhysObject*>(
         static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-    if (a && b && a->fixed && b->fixed) return false;  // two statics never meet
+    if (a && b && a->fixed && b->fixed) return false;                   // two statics never meet
+    if (a && b && a->group != 0 && a->group == b->group) return false;  // one ragdoll's limbs
     return !(a && b && a->object == b->object);
   }
 };
@@ -210,6 +211,14 @@ std::unique_ptr<btCollisionShape> AtOffset(std::unique_ptr<btCollisionShape> s,
     default:
       return nullptr;
   }
+}
+
+// Shapes a body that turns can carry at an offset without a compound: the Bullet body sits at
+// the shape's centre (its centre of mass there too) and turns about it.
+bool Primitive(const btCollisionShape& s) {
+  const int kind = s.getShapeType();
+  return kind == BOX_SHAPE_PROXYTYPE || kind == SPHERE_SHAPE_PROXYTYPE ||
+         kind == CAPSULE_SHAPE_PROXYTYPE;
 }
 
 bool IsMesh(const Collider& c) {
@@ -297,6 +306,76 @@ void DynamicsWorld::createPredictiveContacts(btScalar step) {
   releasePredictiveContacts();
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
     m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+}
+
+namespace {
+// The island of a joint: that of its first body, or of the second when the first has none (a
+// static or kinematic body), as Bullet orders them.
+int IslandOf(const btTypedConstraint* c) {
+  const int a = c->getRigidBodyA().getIslandTag();
+  return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+}
+struct ByIsland {
+  bool operator()(const btTypedConstraint* lhs, const btTypedConstraint* rhs) const {
+    return IslandOf(lhs) < IslandOf(rhs);
+  }
+};
+}  // namespace
+
+void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  // Bullet's own pass, but for the search of each island's joints.
+  m_sortedConstraints.resize(m_constraints.size());
+  for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+  m_sortedConstraints.quickSort(ByIsland());
+  islands_.info = &info;
+  islands_.solver = m_constraintSolver;
+  islands_.dispatcher = getDispatcher();
+  islands_.draw = getDebugDrawer();
+  islands_.sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+  islands_.count = m_sortedConstraints.size();
+  islands_.bodies.resize(0);
+  islands_.manifolds.resize(0);
+  islands_.constraints.resize(0);
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
+  islands_.Solve();
+  m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+void DynamicsWorld::Islands::processIsland(btCollisionObject** island_bodies, int num_bodies,
+                                           btPersistentManifold** island_manifolds,
+                                           int num_manifolds, int island) {
+  if (island < 0) {  // islands not split: everything at once
+    solver->solveGroup(island_bodies, num_bodies, island_manifolds, num_manifolds, sorted, count,
+                       *info, draw, dispatcher);
+    return;
+  }
+  btTypedConstraint** const end = sorted + count;
+  btTypedConstraint** first = std::lower_bound(
+      sorted, end, island, [](const btTypedConstraint* c, int id) { return IslandOf(c) < id; });
+  btTypedConstraint** last = first;
+  while (last != end && IslandOf(*last) == island) ++last;
+  const int num = static_cast<int>(last - first);
+  btTypedConstraint** start = num ? first : nullptr;
+  if (info->m_minimumSolverBatchSize <= 1) {
+    solver->solveGroup(island_bodies, num_bodies, island_manifolds, num_manifolds, start, num,
+                       *info, draw, dispatcher);
+    return;
+  }
+  for (int i = 0; i < num_bodies; ++i) bodies.push_back(island_bodies[i]);
+  for (int i = 0; i < num_manifolds; ++i) manifolds.push_back(island_manifolds[i]);
+  for (int i = 0; i < num; ++i) constraints.push_back(start[i]);
+  if (constraints.size() + manifolds.size() > info->m_minimumSolverBatchSize) Solve();
+}
+
+void DynamicsWorld::Islands::Solve() {
+  solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(),
+                     manifolds.size() ? &manifolds[0] : nullptr, manifolds.size(),
+                     constraints.size() ? &constraints[0] : nullptr, constraints.size(), *info,
+                     draw, dispatcher);
+  bodies.resize(0);
+  manifolds.resize(0);
+  constraints.resize(0);
 }
 
 struct PhysicsWorld::Impl {
@@ -396,6 +475,7 @@ uint32_t PhysicsWorld::GroupOf(const PhysObject& o) const {
 
 void PhysicsWorld::Refilter(PhysObject& o) {
   o.layer = o.object->Layer();
+  o.group = o.kind == PhysObject::kBody ? o.body->ignore_group_ : 0u;
   const uint32_t group = GroupOf(o);
   const uint32_t mask = group ? layers_.Mask(o.layer) : 0u;
   auto& w = impl_->world;
@@ -558,10 +638,7 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
     o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
     o.colliders[0]->child_ = -1;
-  } else if (auto at = o.colliders.size() == 1 && o.body->FreezeRotation()
-                           ? AtOffset(o.colliders[0]->MakeShape(scale),
-                                      ToBt(o.colliders[0]->Center() * scale))
-                           : nullptr) {
+  } else if (auto at = o.colliders.size() == 1 ? ShapeAtOffset(o) : nullptr) {
     o.shape = impl_->shapes.Share(std::move(at));
     o.colliders[0]->child_ = -1;
     o.offset = ToBt(o.colliders[0]->Center() * scale);
@@ -590,6 +667,17 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
     rb->setInterpolationWorldTransform(t);
   }
   Refilter(o);  // adds it with its layer's filter and applies the body's settings
+}
+
+std::unique_ptr<btCollisionShape> PhysicsWorld::ShapeAtOffset(const PhysObject& o) const {
+  const Collider& c = *o.colliders[0];
+  const glm::vec3 scale = glm::abs(o.object->LossyScale());
+  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+  // Frozen upright, a crowd member's capsule keeps the compound's contact reach (AtOffset).
+  if (o.body->FreezeRotation()) return AtOffset(std::move(made), ToBt(c.Center() * scale));
+  // Free to turn (a ragdoll's limb, a toppling lamp): the bare shape, turning about its own
+  // centre with its own inertia, as a limb whose weight sits at its middle does.
+  return Primitive(*made) ? std::move(made) : nullptr;
 }
 
 void PhysicsWorld::Reshape(RigidBody& b) {
@@ -894,6 +982,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     auto* o = static_cast<const PhysObject*>(co->getUserPointer());
     if (!o || o == mover || !o->object || o->object == mover->object) return false;
     if (o->fixed && mover->fixed) return false;
+    if (o->group != 0 && o->group == mover->group) return false;
     return mover->co->checkCollideWith(co);  // bodies linked by a joint never meet
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {

@@ -24,6 +24,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/platform/block_pool.h"
 
+class btCollisionShape;
 class btDiscreteDynamicsWorld;
 class btTransform;
 
@@ -89,6 +90,9 @@ class PhysicsWorld : public System {
   // anything from the heap (a level reserves its ragdolls when it is placed). What a placement
   // asks for is reserved at once at its end (or at the next step).
   void Reserve(size_t bodies, size_t joints);
+
+  // A fresh group for RigidBody::SetIgnoreGroup (a ragdoll takes one for its limbs); never 0.
+  uint32_t NewIgnoreGroup() { return next_group_++; }
 
   // Brings waiting joins into the world and syncs moved objects, as a step would before
   // stepping (queries do this themselves).
@@ -159,6 +163,8 @@ class PhysicsWorld : public System {
   void LeaveObject(PhysObject* o);
   void DetachJoints(RigidBody& b);
   void BuildBodyShape(PhysObject& o);
+  // The one offset collider of a body as a bare shape at the offset, or null for a compound.
+  std::unique_ptr<btCollisionShape> ShapeAtOffset(const PhysObject& o) const;
   void Flush(bool before_step);  // before a step it also keeps the bodies' velocities
   void SyncToBullet(bool before_step);
   void Sync(PhysObject& o);
@@ -192,6 +198,7 @@ class PhysicsWorld : public System {
   PoolVector<Event> events_, enters_;
   size_t reserve_bytes_ = 0;  // asked for since the last reserve
   uint32_t next_id_ = 1;
+  uint32_t next_group_ = 1;
   uint64_t steps_ = 0;
   bool dispatching_ = false;
   bool timing_on_ = false;

@@ -58,6 +58,11 @@ class RigidBody : public Component {
   float LinearSleepThreshold() const { return sleep_linear_; }
   float AngularSleepThreshold() const { return sleep_angular_; }
   void SetSleepThresholds(float linear, float angular);
+  // Bodies that share an ignore group other than 0 never collide with each other (the limbs of
+  // one ragdoll: their pairs are never made); they meet every other body as their layers say.
+  // Groups come from PhysicsWorld::NewIgnoreGroup.
+  uint32_t IgnoreGroup() const { return ignore_group_; }
+  void SetIgnoreGroup(uint32_t group);
   bool InWorld() const { return obj_ != nullptr; }
   // The Bullet body while in the world (joints of the animation ragdoll use it), else null.
   btRigidBody* Native() const;
@@ -82,6 +87,7 @@ class RigidBody : public Component {
   float angular_damping_ = 0.05f;
   float sleep_linear_ = 0.8f;  // Bullet's own defaults
   float sleep_angular_ = 1.0f;
+  uint32_t ignore_group_ = 0;
   glm::vec3 velocity_{0.0f};          // kept while out of the world
   glm::vec3 angular_velocity_{0.0f};  // same
   PhysObject* obj_ = nullptr;

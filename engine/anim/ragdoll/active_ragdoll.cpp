@@ -180,7 +180,17 @@ void ActiveRagdoll::Build() {
     j->ConnectedBody = bodies_[static_cast<size_t>(parent)];
     j->Refresh();
   }
+  GroupBodies();
   LayOutBindPose();
+}
+
+// One ragdoll's limbs never collide with each other (a hand may pass through a thigh as it
+// falls): their pairs are never made, which is most of the pairs of a heap of ragdolls. They
+// still meet other ragdolls, the track, the props and the standing crowd.
+void ActiveRagdoll::GroupBodies() {
+  const uint32_t group = PhysicsWorld::Of(Owner().GetScene().GetEngine()).NewIgnoreGroup();
+  for (const auto& b : bodies_)
+    if (b) b->SetIgnoreGroup(group);
 }
 
 bool ActiveRagdoll::BindBones() {

@@ -7,7 +7,9 @@
 //   Frozen - kinematic bodies hold where they are, and so do the bones.
 // The bodies are child objects of the ragdoll's object, named after their bones ("Hips",
 // "Chest", ...), each with a RigidBody, a collider and (but the hips) a joint to its parent's
-// body. Switching the ragdoll's object off takes them out of the world; on brings them back.
+// body; each body turns about its collider's centre, and the limbs of one ragdoll never collide
+// with each other. Switching the ragdoll's object off takes them out of the world; on brings them
+// back.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +84,7 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
 
  private:
   void Build();
+  void GroupBodies();
   bool BindBones();
   bool AllInWorld() const;
   void LayOutBindPose();

@@ -1,9 +1,10 @@
 // The capsule-box contact test against Bullet's general one: the same pair, posed the same way,
 // goes through both dispatchers, and the contact each writes must agree (distance, normal,
-// points), in both orders of the pair. Capsules lying along a face and deep overlaps are left to
-// Bullet's own test: the same numbers, bit for bit.
+// points), in both orders of the pair. Deep overlaps are left to Bullet's own test: the same
+// numbers, bit for bit. A capsule lying along a face gets a point at each end of its core.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -77,7 +78,6 @@ const Pose kPoses[] = {
      kUpright,
      {1, 1, 1},
      true,
-     false,
      true},
     {"LeaningOnOneEnd", {-2.0f, 0.5f + 0.3f + 0.1f, 0.0f}, Turn(1, 0.2f, 0, 80)},
     {"LyingNearlyFlat",
@@ -85,8 +85,6 @@ const Pose kPoses[] = {
      Turn(1, 0, 0.2f, 89),
      kUpright,
      {1, 1, 1},
-     true,
-     false,
      true},
     {"OverTheSideEdge", {5.0f + 0.25f, 0.5f + 0.7f, 0.0f}, Turn(0, 0, 1, -40)},
     {"AtACorner", {5.2f, 0.5f + 0.8f, 3.2f}, Turn(1, 0, -1, 35)},
@@ -95,7 +93,7 @@ const Pose kPoses[] = {
      Turn(1, 1, 0, 20) * Turn(0, 0, 1, 10), Turn(1, 1, 0, 20)},
     {"ScaledBox", {0.0f, 1.0f + 0.9f - 0.02f, 0.0f}, Turn(0, 1, 1, 12), kUpright, {0.5f, 2, 1}},
     {"SunkDeep", {0.0f, 0.5f, 0.0f}, kUpright, kUpright, {1, 1, 1}, true, false, true},
-    {"LyingSunk", {1.0f, 0.6f, 1.0f}, Turn(0, 0, 1, 90), kUpright, {1, 1, 1}, true, false, true},
+    {"LyingSunk", {1.0f, 0.6f, 1.0f}, Turn(0, 0, 1, 90), kUpright, {1, 1, 1}, true, true},
     {"SunkDeepTilted",
      {1.0f, 0.4f, 1.0f},
      Turn(0, 0, 1, 30),
@@ -159,6 +157,93 @@ TEST_P(CapsuleBoxTest, AgreesWithBulletsGeneralTestInBothOrders) {
 
 INSTANTIATE_TEST_SUITE_P(Poses, CapsuleBoxTest, testing::ValuesIn(kPoses),
                          [](const testing::TestParamInfo<Pose>& i) { return i.param.name; });
+
+// The engine's dispatcher alone, with the capsule of the poses above (radius 0.3, core 1.2)
+// and a box of the given half extents.
+struct Ours {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btCapsuleShape capsule_shape{0.3f, 1.2f};
+  btBoxShape box_shape;
+  btCollisionObject capsule, box;
+  explicit Ours(const btVector3& half) : box_shape(half) {
+    engine::UseCapsuleBoxAlgorithm(dispatcher);
+    capsule.setCollisionShape(&capsule_shape);
+    box.setCollisionShape(&box_shape);
+  }
+};
+
+// Lying along the top face, a capsule touches it at both ends of its core segment in one test
+// (Bullet's test finds one point somewhere on the line): flat, the two points are equally deep;
+// tilted a little, the lower end is the deeper; turned box first, the same points.
+TEST(CapsuleBoxLying, TouchesAtBothEndsOfItsCore) {
+  Ours pair(btVector3(5, 0.5f, 3));
+  btCollisionDispatcher& ours = pair.dispatcher;
+  btCollisionObject &capsule = pair.capsule, &box = pair.box;
+  for (const float tilt : {0.0f, 1.0f})
+    for (const bool box_first : {false, true}) {
+      SCOPED_TRACE(std::string(box_first ? "box first" : "capsule first") +
+                   (tilt != 0.0f ? ", tilted" : ", flat"));
+      capsule.setWorldTransform(
+          btTransform(Turn(0, 0, 1, 90 + tilt), btVector3(1.0f, 0.5f + 0.3f - 0.01f, 1.0f)));
+      btCollisionObject& o0 = box_first ? box : capsule;
+      btCollisionObject& o1 = box_first ? capsule : box;
+      btCollisionObjectWrapper w0(nullptr, o0.getCollisionShape(), &o0, o0.getWorldTransform(), -1,
+                                  -1);
+      btCollisionObjectWrapper w1(nullptr, o1.getCollisionShape(), &o1, o1.getWorldTransform(), -1,
+                                  -1);
+      btCollisionAlgorithm* algo =
+          ours.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+      btManifoldResult result(&w0, &w1);
+      btDispatcherInfo info;
+      algo->processCollision(&w0, &w1, info, &result);
+      btManifoldArray manifolds;
+      algo->getAllContactManifolds(manifolds);
+      ASSERT_EQ(manifolds.size(), 1);
+      const btPersistentManifold& m = *manifolds[0];
+      ASSERT_EQ(m.getNumContacts(), 2);
+      const btManifoldPoint& p0 = m.getContactPoint(0);
+      const btManifoldPoint& p1 = m.getContactPoint(1);
+      auto x = [&](const btManifoldPoint& p) {
+        return (box_first ? p.getPositionWorldOnB() : p.getPositionWorldOnA()).x();
+      };
+      EXPECT_NEAR(std::abs(x(p0) - x(p1)), 1.2f * std::cos(tilt * SIMD_PI / 180.0f), 1e-3f);
+      EXPECT_NEAR(std::min(x(p0), x(p1)), 0.4f, 0.02f);
+      for (const btManifoldPoint* p : {&p0, &p1})
+        EXPECT_NEAR(std::abs(p->m_normalWorldOnB.y()), 1.0f, 1e-5f);
+      const float deeper_x = p0.getDistance() < p1.getDistance() ? x(p0) : x(p1);
+      if (tilt == 0.0f)
+        EXPECT_NEAR(p0.getDistance(), p1.getDistance(), 1e-5f);
+      else
+        EXPECT_LT(deeper_x, 1.0f);  // turned past 90 degrees, the -x end hangs lower
+      EXPECT_NEAR(std::min(p0.getDistance(), p1.getDistance()),
+                  tilt == 0.0f ? -0.01f : -0.01f - 0.6f * std::sin(SIMD_PI / 180.0f), 1e-4f);
+      algo->~btCollisionAlgorithm();
+      ours.freeCollisionAlgorithm(algo);
+    }
+}
+
+// Deep inside a trigger box (a crowd's waking box a ragdoll's limb flies through), a capsule
+// touches it, measured from the box's nearest face, without Bullet's penetration test: the same
+// pose in a solid box is Bullet's case ("SunkDeep" above).
+TEST(CapsuleBoxTrigger, ACoreInsideATriggerBoxTouchesItAtTheNearestFace) {
+  Ours pair(btVector3(5, 1.5f, 3));
+  btCollisionDispatcher& ours = pair.dispatcher;
+  btCollisionObject &capsule = pair.capsule, &box = pair.box;
+  box.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // Lying along x, 0.4 below the top face and 1.5 in from the +z side.
+  capsule.setWorldTransform(btTransform(Turn(0, 0, 1, 90), btVector3(1.0f, 1.1f, 1.5f)));
+  for (const bool box_first : {false, true}) {
+    SCOPED_TRACE(box_first ? "box first" : "capsule first");
+    btCollisionObject& o0 = box_first ? box : capsule;
+    btCollisionObject& o1 = box_first ? capsule : box;
+    const auto got = Contact(ours, o0, o1);
+    ASSERT_TRUE(got.has_value());
+    // 0.4 to the top face, plus the two margins (the capsule's radius and the box's 0.04).
+    EXPECT_NEAR(got->distance, -(0.4f - 0.04f) - 0.3f - 0.04f, 1e-4f);
+    EXPECT_NEAR(std::abs(got->normal_on_b.y()), 1.0f, 1e-5f);
+  }
+}
 
 // The segment's closest points: the lowest place of the piecewise quadratic, wherever it lies.
 TEST(CapsuleBoxClosestPoints, SegmentAgainstBoxCases) {

@@ -1,8 +1,10 @@
 // The engine's dynamics world leaves sleepers out of two of Bullet's passes; these runs drive it
 // and Bullet's own world through the same operations and require the same numbers, bit for bit,
 // at every step: a row of boxes falls asleep, a ball woken by game code knocks it awake, a
-// sleeper is given a velocity without waking, and (in one case) a fast body uses continuous
-// collision.
+// sleeper is given a velocity without waking, (in one case) a fast body uses continuous
+// collision, and (in another) chains of bodies linked by joints tumble onto the floor and onto
+// each other beside a scatter of loose boxes, each its own island, as a heap of ragdolls among a
+// crowd.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +19,8 @@ namespace {
 
 struct Case {
   const char* name;
-  bool ccd;  // one fast body with continuous collision falls onto the floor
+  bool ccd;             // one fast body with continuous collision falls onto the floor
+  bool chains = false;  // chains of jointed boxes and loose boxes
 };
 
 // One Bullet world of the given kind with the test's bodies; every operation is the same for
@@ -32,7 +35,8 @@ struct Rig {
   btBoxShape floor_shape{btVector3(20, 0.5f, 20)};
   btBoxShape box_shape{btVector3(0.5f, 0.5f, 0.5f)};
   btSphereShape ball_shape{0.5f};
-  std::vector<std::unique_ptr<btRigidBody>> bodies;  // floor, 5 boxes, ball, lone box, [fast]
+  std::vector<std::unique_ptr<btRigidBody>> bodies;        // floor, 5 boxes, ball, lone box, [fast]
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;  // gone before the bodies
 
   btRigidBody& Add(btCollisionShape& shape, float mass, const btVector3& at) {
     btVector3 inertia(0, 0, 0);
@@ -46,7 +50,7 @@ struct Rig {
     return b;
   }
 
-  explicit Rig(bool ccd) {
+  explicit Rig(bool ccd, bool chains) {
     world.setGravity(btVector3(0, -9.8f, 0));
     world.setForceUpdateAllAabbs(false);  // as the engine runs it
     Add(floor_shape, 0, btVector3(0, -0.5f, 0));
@@ -59,6 +63,32 @@ struct Rig {
       fast.setCcdMotionThreshold(0.05f);
       fast.setCcdSweptSphereRadius(0.2f);
       fast.setLinearVelocity(btVector3(0, -80, 0));
+    }
+    if (chains) {
+      for (int c = 0; c < 6; ++c) {
+        btRigidBody* prev = nullptr;
+        for (int k = 0; k < 4; ++k) {
+          const btVector3 at(-7.5f + 2.5f * static_cast<float>(c),
+                             3.0f + 1.1f * static_cast<float>(k),
+                             -8.0f + 0.3f * static_cast<float>(k));
+          btRigidBody& b = Add(box_shape, 1, at);
+          b.setAngularVelocity(btVector3(0.5f * static_cast<float>(c), 1, 0));
+          if (prev) {
+            const btTransform fa(btQuaternion::getIdentity(), btVector3(0, 0.55f, 0));
+            const btTransform fb(btQuaternion::getIdentity(), btVector3(0, -0.55f, 0));
+            if ((c + k) % 2)
+              joints.push_back(std::make_unique<btConeTwistConstraint>(*prev, b, fa, fb));
+            else
+              joints.push_back(std::make_unique<btHingeConstraint>(*prev, b, fa, fb));
+            world.addConstraint(joints.back().get(), true);
+          }
+          prev = &b;
+        }
+      }
+      for (int i = 0; i < 20; ++i)  // loose boxes, islands of their own
+        Add(box_shape, 1, btVector3(-9.5f + static_cast<float>(i), 0.5f, 8.0f));
+      // One chain falls across another.
+      bodies[bodies.size() - 21]->setLinearVelocity(btVector3(-6, 0, 0));
     }
   }
 
@@ -76,8 +106,8 @@ struct Rig {
 class DynamicsWorldTest : public testing::TestWithParam<Case> {};
 
 TEST_P(DynamicsWorldTest, SameSimulationAsBulletsOwnWorld) {
-  Rig<btDiscreteDynamicsWorld> bare(GetParam().ccd);
-  Rig<DynamicsWorld> ours(GetParam().ccd);
+  Rig<btDiscreteDynamicsWorld> bare(GetParam().ccd, GetParam().chains);
+  Rig<DynamicsWorld> ours(GetParam().ccd, GetParam().chains);
   bool slept = false, woke = false;
   for (int step = 0; step < 400; ++step) {
     bare.Act(step);
@@ -109,7 +139,8 @@ TEST_P(DynamicsWorldTest, SameSimulationAsBulletsOwnWorld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DynamicsWorldTest,
-                         testing::Values(Case{"sleepers", false}, Case{"with_ccd", true}),
+                         testing::Values(Case{"sleepers", false}, Case{"with_ccd", true},
+                                         Case{"jointed_chains", false, true}),
                          [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
 }  // namespace

@@ -1020,11 +1020,11 @@ TEST_F(PhysicsTest, MeshColliderReadsItsTrianglesFromItsTemplateField) {
   }
 }
 
-// A frozen body with one offset collider (a crowd member's capsule, centred at its waist) is its
-// bare shape sitting at the offset: the object rests where a compound would have put it, moves,
-// teleports and turns by its own origin, a joint anchored on it holds where it was made, its
-// contacts break where the compound's did, and a body that may turn keeps its compound.
-TEST_F(PhysicsTest, AFrozenBodyWithAnOffsetColliderNeedsNoCompound) {
+// A body with one offset collider (a crowd member's capsule, centred at its waist; a ragdoll's
+// limb) is its bare shape sitting at the offset: the object rests where a compound would have put
+// it, moves, teleports and turns by its own origin, a joint anchored on it holds where it was
+// made. A frozen member's contacts break where the compound's did; a frozen box stays a compound.
+TEST_F(PhysicsTest, ABodyWithOneOffsetColliderNeedsNoCompound) {
   Floor();
   auto member = [&](const std::string& name, glm::vec3 at, bool frozen) -> SceneObject& {
     SceneObject& o = Make(name);
@@ -1044,7 +1044,8 @@ TEST_F(PhysicsTest, AFrozenBodyWithAnOffsetColliderNeedsNoCompound) {
   btRigidBody* cb = free.GetComponent<RigidBody>()->Native();
   ASSERT_TRUE(fb && cb);
   EXPECT_EQ(fb->getCollisionShape()->getShapeType(), CAPSULE_SHAPE_PROXYTYPE);
-  EXPECT_EQ(cb->getCollisionShape()->getShapeType(), COMPOUND_SHAPE_PROXYTYPE);
+  EXPECT_EQ(cb->getCollisionShape()->getShapeType(), CAPSULE_SHAPE_PROXYTYPE);
+  EXPECT_NEAR(cb->getWorldTransform().getOrigin().y(), 0.9f, 0.01f);
   // Both stand with the capsule's foot on the floor: the object 0.02 below the foot.
   EXPECT_NEAR(frozen.Position().y, -0.02f, 0.01f);
   EXPECT_NEAR(fb->getWorldTransform().getOrigin().y(), 0.9f, 0.01f);
@@ -1067,17 +1068,28 @@ TEST_F(PhysicsTest, AFrozenBodyWithAnOffsetColliderNeedsNoCompound) {
   frozen.GetComponent<RigidBody>()->SetVelocity({2, 0, 0});
   Step(10);
   EXPECT_GT(frozen.Position().x, -2.8f);
-  // Free to turn again, it becomes a compound where it stands, and frozen a capsule again.
+  // Free to turn, it stays where it stands, its capsule with the capsule's own reach; frozen
+  // again, it takes the compound's reach back.
   const glm::vec3 at = frozen.Position();
   frozen.GetComponent<RigidBody>()->SetFreezeRotation(false);
   Step();
   fb = frozen.GetComponent<RigidBody>()->Native();
-  EXPECT_EQ(fb->getCollisionShape()->getShapeType(), COMPOUND_SHAPE_PROXYTYPE);
+  EXPECT_EQ(fb->getCollisionShape()->getShapeType(), CAPSULE_SHAPE_PROXYTYPE);
+  EXPECT_LT(fb->getCollisionShape()->getAngularMotionDisc(), compound.getAngularMotionDisc());
   EXPECT_NEAR(glm::distance(frozen.Position(), at), 0.0f, 0.05f);
   frozen.GetComponent<RigidBody>()->SetFreezeRotation(true);
   Step();
-  EXPECT_EQ(frozen.GetComponent<RigidBody>()->Native()->getCollisionShape()->getShapeType(),
-            CAPSULE_SHAPE_PROXYTYPE);
+  EXPECT_FLOAT_EQ(
+      frozen.GetComponent<RigidBody>()->Native()->getCollisionShape()->getAngularMotionDisc(),
+      compound.getAngularMotionDisc());
+  // A frozen box at an offset has no stand-in: a compound.
+  SceneObject& crate = Make("Crate");
+  crate.SetPosition({6, 0, 0});
+  crate.AddComponent<RigidBody>().SetFreezeRotation(true);
+  crate.AddComponent<BoxCollider>().SetCenter({0, 0.5f, 0});
+  Step();
+  EXPECT_EQ(crate.GetComponent<RigidBody>()->Native()->getCollisionShape()->getShapeType(),
+            COMPOUND_SHAPE_PROXYTYPE);
   // A joint on the frozen member turns about its anchor, given in the object's frame.
   SceneObject& held = member("Held", {0, 5, 5}, true);
   held.GetComponent<RigidBody>()->SetKinematic(true);
@@ -1091,4 +1103,46 @@ TEST_F(PhysicsTest, AFrozenBodyWithAnOffsetColliderNeedsNoCompound) {
   const btVector3 pivot =
       joint->getRigidBodyA().getWorldTransform() * joint->getAFrame().getOrigin();
   EXPECT_NEAR(pivot.distance(btVector3(0, 6, 5)), 0.0f, 1e-4f);
+}
+
+// A body that turns, with one offset collider, turns about the collider's centre with the
+// shape's own inertia there: spun in the air without gravity, a box centred 1 m above its
+// object's origin keeps its centre where it was while the object's origin circles round it, and
+// its pose comes out turned with the offset (the origin is always 1 m from the centre, along
+// the object's turned up axis).
+TEST_F(PhysicsTest, ATurningBodyTurnsAboutItsOffsetColliderCentre) {
+  auto near = [](const glm::vec3& a, const glm::vec3& b, float tol) {
+    EXPECT_NEAR(glm::distance(a, b), 0.0f, tol)
+        << a.x << "," << a.y << "," << a.z << " vs " << b.x << "," << b.y << "," << b.z;
+  };
+  auto at = [](const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); };
+  SceneObject& o = Make("Spinner");
+  o.SetPosition({0, 5, 0});
+  auto& b = o.AddComponent<RigidBody>();
+  b.SetUseGravity(false);
+  b.SetMass(2.0f);
+  b.SetDamping(0.0f, 0.0f);
+  auto& box = o.AddComponent<BoxCollider>();
+  box.SetSize({0.4f, 1.0f, 0.2f});
+  box.SetCenter({0, 1, 0});
+  Step();
+  btRigidBody* rb = b.Native();
+  ASSERT_TRUE(rb);
+  EXPECT_EQ(rb->getCollisionShape()->getShapeType(), BOX_SHAPE_PROXYTYPE);
+  btVector3 inertia;
+  btBoxShape(btVector3(0.2f, 0.5f, 0.1f)).calculateLocalInertia(2.0f, inertia);
+  EXPECT_NEAR((rb->getLocalInertia() - inertia).length(), 0.0f, 1e-4f);
+  b.SetAngularVelocity({0, 0, 3});
+  for (int i = 0; i < 40; ++i) {
+    Step();
+    const glm::vec3 centre = o.TransformPoint({0, 1, 0});
+    near(centre, {0, 6, 0}, 2e-3f);
+    near(at(rb->getCenterOfMassPosition()), centre, 1e-4f);
+  }
+  const glm::vec3 up = o.Rotation() * glm::vec3(0, 1, 0);
+  EXPECT_LT(up.y, 0.99f);  // it did turn
+  // A teleport by game code puts the centre at the moved offset, turned with the object.
+  o.SetPose({3, 2, 0}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+  Step();
+  near(at(rb->getCenterOfMassPosition()), {2, 2, 0}, 0.01f);
 }

@@ -2,6 +2,8 @@
 // bones, off and on take the bodies out of the world and back.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 #include <tuple>
 
@@ -270,4 +272,54 @@ TEST_F(RagdollTest, PushRightAfterSwitchingOnAndDyingCounts) {
   Frames(30);
   EXPECT_GT(BodyObject(rig::Chest).Position().z - z0, 0.5f);
   EXPECT_GT(BodyObject(rig::Hips).Position().z, 0.3f);
+}
+
+// One ragdoll's limbs never make a pair with each other (Bullet never tests a hand against a
+// thigh), but two ragdolls meet: a second one dropped onto the first, lying on the floor, lands
+// on it and stays above it, and no limb of either sinks into the floor as deep as a thigh's
+// radius, even pressed by the body on top (a few centimetres is the solver's give under 60 kg).
+TEST_F(RagdollTest, LimbsOfOneRagdollNeverPairButTwoRagdollsMeet) {
+  Settle();
+  ragdoll->SetState(RagdollState::Dead);
+  Frames(60 * 3);
+  const glm::vec3 lying = BodyObject(rig::Chest).Position();
+  SceneObject& root2 = Make("NPC2");
+  root2.SetPosition({lying.x, 0.5f, lying.z});
+  SceneObject& body2 = Make("Body", &root2);
+  engine::anim::BuildRigBones(body2);
+  body2.AddComponent<engine::Animator>().ControllerName = "crowd";
+  auto& other = Make("PM", &root2).AddComponent<ActiveRagdoll>();
+  for (int i = 0; i < 10 && !other.Settled(); ++i) Frames(1);
+  ASSERT_TRUE(other.Settled());
+  other.SetState(RagdollState::Dead);
+  auto which = [&](const void* co) {
+    for (auto* r : {ragdoll, &other})
+      for (const auto& b : r->Bodies())
+        if (b->Native() == co) return r == ragdoll ? 1 : 2;
+    return 0;
+  };
+  auto& native = engine::PhysicsWorld::Of(eng).Native();
+  bool met = false;
+  for (int f = 0; f < 60 * 3; ++f) {
+    Frames(1);
+    const auto& pairs = native.getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+      const int a = which(pairs[i].m_pProxy0->m_clientObject);
+      EXPECT_FALSE(a != 0 && a == which(pairs[i].m_pProxy1->m_clientObject)) << "frame " << f;
+    }
+    auto* dispatcher = native.getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+      const int a = which(m->getBody0()), b = which(m->getBody1());
+      if (a && b && a != b && m->getNumContacts() > 0) met = true;
+    }
+  }
+  EXPECT_TRUE(met);
+  EXPECT_GT(other.Core()->Owner().Position().y, ragdoll->Core()->Owner().Position().y);
+  for (auto* r : {ragdoll, &other})
+    for (const auto& b : r->Bodies()) {
+      btVector3 lo, hi;
+      b->Native()->getAabb(lo, hi);
+      EXPECT_GT(lo.y(), -0.075f) << b->Owner().Path();
+    }
 }
