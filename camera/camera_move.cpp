@@ -25,36 +25,44 @@ void CameraMove::Created() {
   InitPos = Owner().Position();
 }
 
-void CameraMove::CheckSB(std::function<void()> _CB) {
+void CameraMove::CheckSB(engine::Callback<void()> _CB) {
   engine::SceneObject& cam = Owner();
   const glm::vec3 goal = GO_SBPos ? GO_SBPos->Position() : cam.Position();
+  // The shot's callback and its wait are kept on the rig, so the tweens' and the driver's
+  // callbacks hold no more than the rig itself.
+  introDone = std::move(_CB);
   engine::tween::Position(cam, goal, 0.7f)
       .OnUpdate([self = engine::Ref<CameraMove>(this)] {
         if (self && self->LookAtSB) self->Owner().FaceTowards(self->LookAtSB->Position());
       })
-      .OnComplete([self = engine::Ref<CameraMove>(this), cb = std::move(_CB)] {
+      .OnComplete([self = engine::Ref<CameraMove>(this)] {
         if (!self) return;
         // The start girl begins to fall (a level without one reports it and still finishes
         // the shot, so the run can begin).
         RunEvents::IntroShotArrived.Raise();
-        auto remaining = std::make_shared<float>(1.5f);
+        self->introWait = 1.5f;
         UpdateDriver::Driver(
-            [remaining] { *remaining -= engine::Engine::Current().GetClock().DeltaTime(); },
-            [remaining] { return *remaining < 0.0f; },
-            [self, cb] {
+            [self] {
+              if (self) self->introWait -= engine::Engine::Current().GetClock().DeltaTime();
+            },
+            [self] { return !self || self->introWait < 0.0f; },
+            [self] {
               if (!self) return;  // the rig went with its level during the wait
-              self->GoInitPos(cb);
+              self->GoInitPos();
               RunEvents::IntroShotWaited.Raise();  // the start girl is switched off
             });
       });
 }
 
-void CameraMove::GoInitPos(std::function<void()> _CB) {
+void CameraMove::GoInitPos() {
   engine::SceneObject& cam = Owner();
   engine::tween::Position(cam, InitPos, 0.5f);
   engine::tween::Rotation(cam, InitQuaternion, 0.5f)
-      .OnComplete([self = engine::Ref<CameraMove>(this), cb = std::move(_CB)] {
-        if (self && cb) cb();
+      .OnComplete([self = engine::Ref<CameraMove>(this)] {
+        if (!self || !self->introDone) return;
+        engine::Callback<void()> cb = std::move(self->introDone);
+        self->introDone = nullptr;
+        cb();
       });
 }
 
@@ -165,13 +173,13 @@ void CameraMove::DeadFollowActor(engine::SceneObject* runnerChest) {
   follower->OnUpdate([self = engine::Ref<CameraMove>(this)] {
     if (self && self->ActorDieTarget) self->Owner().FaceTowards(self->ActorDieTarget->Position());
   });
-  // The countdown goes with the rig: a level replaced during the death takes it along.
-  auto remaining = std::make_shared<float>(5.0f);
+  // The countdown goes with the rig: a level replaced during the death takes it along (the job
+  // is the rig's own, so its callbacks never run once the rig is gone).
+  deathWait = 5.0f;
   UpdateDriver::Driver(
-      *this, [remaining] { *remaining -= engine::Engine::Current().GetClock().DeltaTime(); },
-      [remaining] { return *remaining < 0.0f; },
-      [self = engine::Ref<CameraMove>(this), f = std::weak_ptr<Follower_v3>(follower)] {
-        if (!self) return;
+      *this, [this] { deathWait -= engine::Engine::Current().GetClock().DeltaTime(); },
+      [this] { return deathWait < 0.0f; },
+      [this, f = std::weak_ptr<Follower_v3>(follower)] {
         if (auto live = f.lock()) live->OnUpdate(nullptr);
       });
 }

@@ -3,11 +3,11 @@
 // the run with a sideways follow that keeps the whole runner in the picture at the borders,
 // and, from the rescue on, facing the runner. The rig comes with each level, so the
 // pose it records at creation is the level's opening pose.
-#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 
+#include "engine/core/callback.h"
 #include "engine/core/ref.h"
 #include "engine/tween/tween.h"
 #include "kit/mono_singleton.h"
@@ -28,7 +28,7 @@ class CameraMove : public MonoSingleton<CameraMove> {
 
   // The opening shot: flies to GO_SBPos facing LookAtSB (0.7 s), lets the start girl sink,
   // waits 1.5 s, flies back (0.5 s) and then calls `_CB` (may be empty).
-  void CheckSB(std::function<void()> _CB);
+  void CheckSB(engine::Callback<void()> _CB);
 
   // --- The finish shot ---------------------------------------------------------------------
   // 0.3 s of game time from now the camera flies to EndPos ("Delay_GoWinEndPos"), rising
@@ -78,8 +78,9 @@ class CameraMove : public MonoSingleton<CameraMove> {
 
  private:
   friend struct CameraMoveFields;
-  // Back to the pose recorded at creation (0.5 s); `_CB` when the rotation arrives.
-  void GoInitPos(std::function<void()> _CB);
+  // Back to the pose recorded at creation (0.5 s); the opening shot's callback when the
+  // rotation arrives.
+  void GoInitPos();
   // The finish shot's flight: to EndPos's position now, 5 s, out-quad; no turning of its own.
   void Delay_GoWinEndPos();
 
@@ -93,7 +94,10 @@ class CameraMove : public MonoSingleton<CameraMove> {
   bool isLookActor = false;
   engine::Ref<engine::SceneObject> runner_;  // the "Player", found when the run needs it
   float shakeLeft = 0.0f;
-  engine::Tween winFlight;  // the finish shot's flight
+  engine::Tween winFlight;             // the finish shot's flight
+  engine::Callback<void()> introDone;  // the opening shot's callback, until it is called
+  float introWait = 0.0f;              // seconds of the opening shot's wait still to go
+  float deathWait = 0.0f;              // seconds until the death shot stops turning
   // The shake's offset for this frame, on the drawn view of the rig's camera.
   void Shake();
 };

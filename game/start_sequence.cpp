@@ -93,8 +93,8 @@ void ConnectStartSequence() {
   (void)subscriptions;
 }
 
-const std::function<void()>& OnTap() {
-  static const std::function<void()> tap = [] {
+const engine::Callback<void()>& OnTap() {
+  static const engine::Callback<void()> tap = [] {
     // A level without a camera rig has no opening shot: its run begins at the tap.
     if (CameraMove* cam = CameraMove::Instance())
       cam->CheckSB(OnIntroEnd());
@@ -104,8 +104,8 @@ const std::function<void()>& OnTap() {
   return tap;
 }
 
-const std::function<void()>& OnIntroEnd() {
-  static const std::function<void()> end = [] {
+const engine::Callback<void()>& OnIntroEnd() {
+  static const engine::Callback<void()> end = [] {
     GameManager::GameState = ::GameState::Normal;
     // A level steered by the turning controller has no runner: its steps are skipped, and the
     // run still gets its input and its retry button.

@@ -3,7 +3,7 @@
 // level's actors raise run events (levelflow/run_events.h); the sequence hears them and calls
 // the start and retry buttons, the camera rig, the start girl, the runner, the panels and the
 // sounds, in that order where one turn moves several of them.
-#include <functional>
+#include "engine/core/callback.h"
 
 namespace game {
 
@@ -11,8 +11,8 @@ namespace game {
 void ConnectStartSequence();
 
 // The start button's tap: the camera's opening shot, or at once the run (a level without a rig).
-const std::function<void()>& OnTap();
+const engine::Callback<void()>& OnTap();
 // The opening shot's end: the run begins (state Normal, speeds, input, the retry button).
-const std::function<void()>& OnIntroEnd();
+const engine::Callback<void()>& OnIntroEnd();
 
 }  // namespace game

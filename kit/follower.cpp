@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/vector_text.h"
+#include "engine/platform/block_pool.h"
 #include "engine/platform/log.h"
 #include "engine/time/frame_rate.h"
 
@@ -225,7 +226,8 @@ void Follower_v3::following() {
 
 std::shared_ptr<Follower_v3> FollowTargetGlobal::NewFollower(engine::SceneObject& _Actor,
                                                              engine::SceneObject& _Target) {
-  auto f = std::make_shared<Follower_v3>(_Actor, _Target);
+  // From the block pool: a follower made in play (the death shot's) takes nothing from the heap.
+  auto f = std::allocate_shared<Follower_v3>(engine::PoolAllocator<Follower_v3>(), _Actor, _Target);
   Follower::followersList.push_back(f);
   return f;
 }
@@ -233,6 +235,11 @@ std::shared_ptr<Follower_v3> FollowTargetGlobal::NewFollower(engine::SceneObject
 void FollowTargetGlobal::ClearFollower() {
   Follower::followersList.clear();
   Follower::ReorderTheFollowerList();  // sorts nothing, but a running pass sees the change
+}
+
+void FollowTargetGlobal::Created() {
+  GlobalBase::Created();
+  Follower::followersList.reserve(kFollowerRoom);
 }
 
 void FollowTargetGlobal::Frame() {

@@ -4,12 +4,12 @@
 // class-wide registry `followersList` is driven once per frame by FollowTargetGlobal, which
 // lives on the global host object.
 #include <cstdint>
-#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "engine/core/callback.h"
 
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
@@ -34,7 +34,7 @@ class Follower : public std::enable_shared_from_this<Follower> {
  public:
   enum class ApproachMode : int32_t { Immediately = 0, Lerp = 1 };
   enum class FollowerStatus : int32_t { Following = 0, Paused = 1, Killed = 2 };
-  using Callback = std::function<void()>;
+  using Callback = engine::Callback<void()>;
   using Ptr = std::shared_ptr<Follower>;
 
   virtual ~Follower() = default;
@@ -159,8 +159,11 @@ class FollowTargetGlobal : public GlobalBase {
                                                   engine::ui::RectTransform& _Canvas);
   // Takes every follower out of the registry; none is killed and no callback runs.
   static void ClearFollower();
+  // Followers a run may have at once without growing the registry.
+  static constexpr size_t kFollowerRoom = 16;
 
  protected:
+  void Created() override;
   void Frame() override;
 };
 

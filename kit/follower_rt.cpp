@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/fields.h"
 #include "engine/core/vector_text.h"
+#include "engine/platform/block_pool.h"
 #include "engine/platform/log.h"
 #include "engine/ui/canvas.h"
 
@@ -132,7 +133,8 @@ std::shared_ptr<Follower_RT> FollowTargetGlobal::NewFollower(engine::ui::RectTra
                                                              engine::SceneObject& _Target,
                                                              engine::render::Camera& _Camera,
                                                              engine::ui::RectTransform& _Canvas) {
-  auto f = std::make_shared<Follower_RT>(_Actor, _Target, _Camera, _Canvas);
+  auto f = std::allocate_shared<Follower_RT>(engine::PoolAllocator<Follower_RT>(), _Actor, _Target,
+                                             _Camera, _Canvas);
   Follower::followersList.push_back(f);
   return f;
 }

@@ -2,19 +2,24 @@
 
 #include "engine/core/fields.h"
 
-UpdateDriver::driver::driver(std::function<void()> _OnUpdate, isCompleteEvent _BreakCondition,
-                             std::function<void()> _OnComplete)
+UpdateDriver::driver::driver(engine::Callback<void()> _OnUpdate, isCompleteEvent _BreakCondition,
+                             engine::Callback<void()> _OnComplete)
     : OnUpdate(std::move(_OnUpdate)), BreakCondition(std::move(_BreakCondition)) {
   if (_OnComplete)
     OnComplete.Add(QoEvent::NoneEvent::ListenerType::Keyed(this, 0, std::move(_OnComplete)));
   OnComplete.Add(QoEvent::NoneEvent::ListenerType::Keyed(this, 1, [this] { isOver = true; }));
 }
 
-void UpdateDriver::Driver(std::function<void()> _OnUpdate, isCompleteEvent _BreakCondition,
-                          std::function<void()> _OnComplete) {
+void UpdateDriver::Driver(engine::Callback<void()> _OnUpdate, isCompleteEvent _BreakCondition,
+                          engine::Callback<void()> _OnComplete) {
   QoGlobal::Instance()->AddGlobal<UpdateDriver>();
   drivers.push_back(std::make_unique<driver>(std::move(_OnUpdate), std::move(_BreakCondition),
                                              std::move(_OnComplete)));
+}
+
+void UpdateDriver::Created() {
+  GlobalBase::Created();
+  drivers.reserve(kJobRoom);
 }
 
 void UpdateDriver::Frame() {

@@ -10,7 +10,10 @@
 #include "engine/core/fields.h"
 #include "engine/core/scene.h"
 #include "engine/platform/log.h"
+#include "kit/follower.h"
 #include "kit/persistence.h"
+#include "kit/qo_global.h"
+#include "kit/update_driver.h"
 #include "levelflow/game_manager.h"
 
 namespace {
@@ -74,6 +77,10 @@ engine::SceneObject* LevelController::Place(const engine::Template& level,
 
 engine::SceneObject* LevelController::PlaceOrFirst(const engine::Template& level,
                                                    engine::SceneObject& root) {
+  // The kit's global host and the services a run calls on (the camera's timed jobs, the
+  // followers) are made with the level, not on their first use in the run.
+  QoGlobal::Instance()->AddGlobal<UpdateDriver>();
+  QoGlobal::Instance()->AddGlobal<FollowTargetGlobal>();
   if (engine::SceneObject* placed = Place(level, root)) return placed;
   const engine::Template* first = LevelTemplate(1);
   if (!first || first == &level) return nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-#include <functional>
+#include "engine/core/callback.h"
 
 #include "engine/core/event.h"
 #include "kit/qo_event.h"
@@ -21,7 +21,7 @@ class OwnedEvent {
     event_.Remove(target, method);
   }
   // A listener that lives as long as the returned handle (for owners that are not components).
-  engine::Subscription Subscribe(std::function<void()> fn) {
+  engine::Subscription Subscribe(engine::Callback<void()> fn) {
     return event_.Subscribe(std::move(fn));
   }
   size_t Count() const { return event_.Count(); }

@@ -143,7 +143,7 @@ void ProcessBar::CallProcessBar() {
     if (img) engine::ui::tween::Alpha(*img, 1.0f, 0.3f);
 }
 
-void ProcessBar::BeginProcessBar(std::function<void()> _CB, float _Portion, float _FrameTime) {
+void ProcessBar::BeginProcessBar(engine::Callback<void()> _CB, float _Portion, float _FrameTime) {
   if (!Present("BeginProcessBar")) return;
   if (!(_Portion > 0.0f)) {
     engine::Log::Error("ProcessBar: a countdown step of " + std::to_string(_Portion) +
@@ -161,7 +161,7 @@ void ProcessBar::PauseProcessBar() {
   countdown = 0;
 }
 
-engine::Routine ProcessBar::CountDown(std::function<void()> _CB) {
+engine::Routine ProcessBar::CountDown(engine::Callback<void()> _CB) {
   engine::ui::Image* img = processImg.Get();
   while (img && img->FillAmount() > 0.0f) {
     co_await wait;

@@ -8,9 +8,9 @@
 //   LevelProgress — sets the bar to how far the runner (tagged "Player") is between its place
 //     when the level was placed and the finish line (tagged "FinishLine"). Sits on the bar's
 //     object, so it works while the bar is shown.
-#include <functional>
 #include <memory>
 #include <vector>
+#include "engine/core/callback.h"
 
 #include "engine/core/ref.h"
 #include "engine/time/routine.h"
@@ -74,7 +74,7 @@ class ProcessBar : public engine::Component {
   static void CallProcessBar();
   // Empties the bar by _Portion every _FrameTime seconds of game time, then hides it and runs
   // _CB. A step of 0 or less (or not a number) would never end: it is refused with an error.
-  static void BeginProcessBar(std::function<void()> _CB, float _Portion, float _FrameTime);
+  static void BeginProcessBar(engine::Callback<void()> _CB, float _Portion, float _FrameTime);
   static void PauseProcessBar();
 
   static ProcessBar* Registered() { return instance.Get(); }
@@ -87,7 +87,7 @@ class ProcessBar : public engine::Component {
  private:
   friend struct ProcessBarFields;
   static bool Present(const char* what);
-  engine::Routine CountDown(std::function<void()> _CB);
+  engine::Routine CountDown(engine::Callback<void()> _CB);
 
   static inline engine::Ref<ProcessBar> instance;
   std::vector<engine::Ref<engine::ui::Image>> Fades;

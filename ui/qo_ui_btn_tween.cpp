@@ -15,7 +15,7 @@ float ScreenHeight() {
 }
 
 // The completion action of the looping animations: back to normal size.
-std::function<void()> ResetScale(engine::SceneObject& o) {
+engine::Callback<void()> ResetScale(engine::SceneObject& o) {
   engine::Ref<engine::SceneObject> ref(o);
   return [ref] {
     if (ref) ref->SetLocalScale(glm::vec3(1.0f));

@@ -1,5 +1,6 @@
 #include "ui/state_ui_panel_controller.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -89,7 +90,10 @@ void StateUIPanelController::OnFail() {
   if (const char* line = FailCauseLine(GameManager::Cause, GameManager::CauseColour)) {
     engine::SceneObject* sub = FailUI ? FailUI->Find("FailSub") : nullptr;
     if (auto* text = sub ? sub->GetComponent<engine::ui::Text>() : nullptr) text->SetText(line);
-    engine::Log::Info(std::string("FailUI: ") + line);
+    // Put together in place: the panel's frame takes nothing from the heap.
+    char said[128];
+    std::snprintf(said, sizeof said, "FailUI: %s", line);
+    engine::Log::Info(said);
   }
   RunEvents::FailPanelShown.Raise();  // the losing sound
   HideCloseBtn<::FailUI>(FailUI.Get());

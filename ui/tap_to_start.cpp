@@ -20,7 +20,7 @@ void TapToStart::Created() {
     });
 }
 
-void TapToStart::CallTapToStart(std::function<void()> _CB) {
+void TapToStart::CallTapToStart(engine::Callback<void()> _CB) {
   if (!instance) {
     engine::Log::Error(qo_ui::kNoInstance);
     return;

@@ -1,7 +1,7 @@
 #pragma once
 // The start button: shown after every level placement with the callback that starts the run;
 // a tap pops it out (0.4 s) and runs the callback at once.
-#include <functional>
+#include "engine/core/callback.h"
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
@@ -15,7 +15,7 @@ class TapToStart : public engine::Component {
   // Shows the button for one tap and runs `_CB` (may be empty) on that tap. Shown again while
   // the last tap's pop-out still plays, the pop-out is ended first; shown again before a tap,
   // only the newest callback runs.
-  static void CallTapToStart(std::function<void()> _CB);
+  static void CallTapToStart(engine::Callback<void()> _CB);
 
   static TapToStart* Registered() { return instance.Get(); }
 
@@ -28,7 +28,7 @@ class TapToStart : public engine::Component {
   void Unbind();  // takes the showing's callback off the button
 
   static inline engine::Ref<TapToStart> instance;
-  static inline std::function<void()> Call;
+  static inline engine::Callback<void()> Call;
   static inline engine::ui::ClickEvent::Id callId = 0;  // Call's place among the click listeners
   engine::Timeline popOut;
 };

@@ -192,7 +192,9 @@ struct AppRun::State {
   bool finished = false;
 };
 
-AppRun::AppRun() : s_(std::make_unique<State>()) {}
+AppRun::AppRun() : s_(std::make_unique<State>()) {
+  s_->frame.Reserve();  // the first touch of a run grows no list
+}
 AppRun::~AppRun() = default;
 
 bool AppRun::Start(int argc, const char* const* argv) {

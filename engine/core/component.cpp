@@ -59,20 +59,22 @@ void Component::StopAllRoutines() {
 
 void Component::Invoke(std::string_view method, float delay) {
   const ComponentType* t = type_;
-  const auto* fn = t ? t->FindMethod(method) : nullptr;
-  if (!fn) {
+  const auto* entry = t ? t->FindMethodEntry(method) : nullptr;
+  if (!entry) {
     Log::Error("Invoke: \"" + std::string(method) + "\" is not a registered method of " +
                (t ? t->name : std::string("this component")));
     return;
   }
-  // The registry's methods stay where they are for the program's life: the call keeps a pointer
-  // to the method, small enough for the delayed call to hold without taking from the heap.
+  // The registry's methods and their names stay where they are for the program's life: the
+  // call keeps a pointer to the method and a view of its name, small enough for the delayed
+  // call to hold without taking from the heap.
+  const std::function<void(Component&)>* fn = &entry->second;
   Component* self = this;
   GetScene().GetEngine().GetScheduler().Invoke(
-      this, delay, [fn, self] { (*fn)(*self); }, method);
+      this, delay, [fn, self] { (*fn)(*self); }, entry->first);
 }
 
-void Component::After(float delay, std::function<void()> fn) {
+void Component::After(float delay, Callback<void()> fn) {
   GetScene().GetEngine().GetScheduler().Invoke(this, delay, std::move(fn));
 }
 

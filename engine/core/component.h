@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/callback.h"
 #include "engine/core/ref.h"
 
 namespace engine {
@@ -46,7 +47,7 @@ class Component : public LiveObject {
   // Invoke calls a method registered by name for this component's type.
   void Invoke(std::string_view method, float delay);
   // A delayed call of any function, owned by this component.
-  void After(float delay, std::function<void()> fn);
+  void After(float delay, Callback<void()> fn);
   void CancelInvoke(std::string_view method);
   bool IsInvoking(std::string_view method) const;
 

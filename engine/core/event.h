@@ -10,17 +10,20 @@
 // not LiveObjects hold a Subscription, which ends the listener when it goes out of scope.
 //
 // Raising allocates nothing: the list is copy-on-write, a raise only shares it, and dropping the
-// listeners of dead owners after a raise erases in place.
+// listeners of dead owners after a raise erases in place. Adding in play takes nothing from the
+// heap either: a listener holds its callable inline (Callback), and the list and its copies
+// live in the block pool.
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/ref.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 
@@ -37,7 +40,7 @@ struct ListenerKey {
 template <typename... Args>
 struct Listener {
   ListenerKey key;
-  std::function<void(Args...)> fn;
+  Callback<void(Args...)> fn;
   // The owner's lifeline when the target is a LiveObject (empty otherwise).
   LifelineHold owner;
 
@@ -63,12 +66,12 @@ struct Listener {
   // A callable registered under a key of the caller's choosing (e.g. its owner's address and a
   // small tag), which a later Remove names again. A LiveObject target owns the listener.
   template <typename C>
-  static Listener Keyed(const C* target, int tag, std::function<void(Args...)> fn) {
+  static Listener Keyed(const C* target, int tag, Callback<void(Args...)> fn) {
     Listener l = Keyed(static_cast<const void*>(target), tag, std::move(fn));
     l.Bind(target);
     return l;
   }
-  static Listener Keyed(const void* target, int tag, std::function<void(Args...)> fn) {
+  static Listener Keyed(const void* target, int tag, Callback<void(Args...)> fn) {
     Listener l;
     l.key.target = target;
     l.key.op[15] = 0xff;  // never a function pointer's bytes
@@ -129,7 +132,7 @@ class Event {
   }
   void Add(void (*function)(Args...)) { Add(ListenerType::Of(function)); }
   // Adds a listener that lives as long as the returned handle.
-  Subscription Subscribe(std::function<void(Args...)> fn) {
+  Subscription Subscribe(Callback<void(Args...)> fn) {
     auto* life = new Lifeline;
     ListenerType l = ListenerType::Keyed(life, 0, std::move(fn));
     l.owner = LifelineHold(life);
@@ -170,7 +173,7 @@ class Event {
     if (!list_ || list_->empty()) return;
     bool dead = false;
     {
-      const std::shared_ptr<std::vector<ListenerType>> snapshot = list_;
+      const std::shared_ptr<List> snapshot = list_;
       for (const ListenerType& l : *snapshot) {
         if (l.Dead()) {  // checked at its turn: an earlier listener may have destroyed it
           dead = true;
@@ -188,12 +191,16 @@ class Event {
     if (!list_ || list_.use_count() > 1) return;
     std::erase_if(*list_, [](const ListenerType& l) { return l.Dead(); });
   }
-  std::vector<ListenerType>& Mutable() {
+  using List = PoolVector<ListenerType>;
+  static std::shared_ptr<List> NewList() {
+    return std::allocate_shared<List>(PoolAllocator<List>());
+  }
+  List& Mutable() {
     if (!list_) {
-      list_ = std::make_shared<std::vector<ListenerType>>();
+      list_ = NewList();
     } else if (list_.use_count() > 1) {  // a raise is walking it: change a copy
-      auto copy = std::make_shared<std::vector<ListenerType>>();
-      copy->reserve(list_->size() + 1);
+      auto copy = NewList();
+      copy->reserve(list_->capacity());
       for (const ListenerType& l : *list_)
         if (!l.Dead()) copy->push_back(l);
       list_ = std::move(copy);
@@ -202,7 +209,7 @@ class Event {
     }
     return *list_;
   }
-  mutable std::shared_ptr<std::vector<ListenerType>> list_;
+  mutable std::shared_ptr<List> list_;
 };
 
 }  // namespace engine

@@ -11,8 +11,14 @@ const FieldInfo* ComponentType::FindField(std::string_view n) const {
 }
 
 const std::function<void(Component&)>* ComponentType::FindMethod(std::string_view n) const {
-  auto it = methods.find(std::string(n));
-  return it == methods.end() ? nullptr : &it->second;
+  const MethodMap::value_type* e = FindMethodEntry(n);
+  return e ? &e->second : nullptr;
+}
+
+const ComponentType::MethodMap::value_type* ComponentType::FindMethodEntry(
+    std::string_view n) const {
+  auto it = methods.find(n);
+  return it == methods.end() ? nullptr : &*it;
 }
 
 ComponentRegistry& ComponentRegistry::Get() {

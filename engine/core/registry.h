@@ -59,10 +59,19 @@ struct ComponentType {
   const std::type_info* type = nullptr;
   std::function<Component&(SceneObject&)> add;
   std::vector<FieldInfo> fields;
-  std::unordered_map<std::string, std::function<void(Component&)>> methods;
+  // Looked up by a string_view without making a string (a delayed call by name in play).
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using MethodMap =
+      std::unordered_map<std::string, std::function<void(Component&)>, NameHash, std::equal_to<>>;
+  MethodMap methods;
 
   const FieldInfo* FindField(std::string_view n) const;
   const std::function<void(Component&)>* FindMethod(std::string_view n) const;
+  // The method's entry: its name stays where it is for the program's life.
+  const MethodMap::value_type* FindMethodEntry(std::string_view n) const;
 };
 
 class ComponentRegistry {

@@ -27,7 +27,7 @@ class Scene {
   void Destroy(SceneObject& object);
   void Destroy(Component& component);
 
-  const std::vector<SceneObject*>& Roots() const { return roots_; }
+  const PoolVector<SceneObject*>& Roots() const { return roots_; }
   // A root-level path: "Canvas/StartBtn".
   SceneObject* Find(std::string_view path) const;
   // First object with the name anywhere in the tree (depth first), active or not.
@@ -76,7 +76,7 @@ class Scene {
   static void Compact(std::vector<Component*>& list);
 
   Engine* engine_;
-  std::vector<SceneObject*> roots_;
+  PoolVector<SceneObject*> roots_;  // the pool like every object's children
   std::vector<Component*> frame_list_;
   std::vector<Component*> after_list_;
   std::vector<Component*> start_queue_;

@@ -13,6 +13,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/platform/block_pool.h"
 
 namespace engine {
 
@@ -39,7 +40,7 @@ class SceneObject : public LiveObject {
 
   // Hierarchy.
   SceneObject* Parent() const { return parent_; }
-  const std::vector<SceneObject*>& Children() const { return children_; }
+  const PoolVector<SceneObject*>& Children() const { return children_; }
   size_t ChildCount() const { return children_.size(); }
   SceneObject* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
   // Re-parents; with keep_world_pose the world position, rotation and (approximately) scale stay.
@@ -144,7 +145,9 @@ class SceneObject : public LiveObject {
   bool active_in_hierarchy_ = true;
   bool destroying_ = false;
   SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
+  // From the block pool: an object taken under another in play (the rescued girl onto her
+  // carrier) takes nothing from the heap.
+  PoolVector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
 
   glm::vec3 local_position_{0.0f};

@@ -129,10 +129,9 @@ size_t Scheduler::RoutineCount() const {
   return n;
 }
 
-void Scheduler::Invoke(Component* owner, float delay, std::function<void()> fn,
-                       std::string_view name) {
-  delayed_.push_back({owner, clock_.Time() + delay, next_seq_++, clock_.FrameCount(),
-                      std::string(name), std::move(fn)});
+void Scheduler::Invoke(Component* owner, float delay, Callback<void()> fn, std::string_view name) {
+  delayed_.push_back(
+      {owner, clock_.Time() + delay, next_seq_++, clock_.FrameCount(), name, std::move(fn)});
   Adjust(owner, +1);
 }
 
@@ -231,7 +230,7 @@ void Scheduler::Tick() {
     if (d.dead) continue;  // cancelled by an earlier call of this pass
     d.dead = true;
     Adjust(d.owner, -1);
-    std::function<void()> fn = std::move(d.fn);
+    Callback<void()> fn = std::move(d.fn);
     Guarded(fn);
   }
   --ticking_;

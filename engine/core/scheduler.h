@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/time/routine.h"
 
 namespace engine {
@@ -42,7 +43,8 @@ class Scheduler {
   void StopAll(const Component* owner);
   bool IsRunning(RoutineId id) const;
 
-  void Invoke(Component* owner, float delay, std::function<void()> fn, std::string_view name = {});
+  // `name` is only viewed: it must outlive the call (a registered method's name does).
+  void Invoke(Component* owner, float delay, Callback<void()> fn, std::string_view name = {});
   void CancelInvoke(const Component* owner, std::string_view name);
   bool IsInvoking(const Component* owner, std::string_view name) const;
   // Drops everything owned by the component (its destruction).
@@ -65,8 +67,8 @@ class Scheduler {
     double due;
     uint64_t seq;
     uint64_t since_frame;
-    std::string name;
-    std::function<void()> fn;
+    std::string_view name;
+    Callback<void()> fn;
     bool dead = false;
   };
   void Resume(RoutineState& s);

@@ -16,6 +16,13 @@ struct PointerEvent {
 
 // Everything that happened since the previous frame.
 struct InputFrame {
+  // Room for a frame's events that the app's frame keeps from the start, so the first touch of
+  // a run (or a script's first tap) takes nothing from the heap; Clear keeps it.
+  static constexpr size_t kRoom = 16;
+  void Reserve() {
+    pointer.reserve(kRoom);
+    keys_down.reserve(kRoom);
+  }
   std::vector<PointerEvent> pointer;
   std::vector<std::string> keys_down;  // SDL key names: "W", "B", "="
   void Clear() {
@@ -101,7 +108,9 @@ struct InputScript {
 // point by the resolver (the UI provides it); an unknown name is reported through `on_error`.
 class ScriptPlayer {
  public:
-  explicit ScriptPlayer(InputScript script) : script_(std::move(script)) {}
+  explicit ScriptPlayer(InputScript script) : script_(std::move(script)) {
+    pending_up_.reserve(InputFrame::kRoom);
+  }
   using ClickResolver = bool (*)(std::string_view name, glm::vec2& centre);
   static void SetClickResolver(ClickResolver r);
   // The screen point a click on that shown UI element lands on; false when none is shown.

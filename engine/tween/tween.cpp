@@ -39,7 +39,7 @@ struct Step {
   float start = 0.0f;
   float end = 0.0f;
   bool done = false;  // this cycle: the callback ran / the tween's completion ran
-  std::function<void()> call;
+  Callback<void()> call;
   LifelineHold call_owner;  // a callback step's owner (empty: none)
 };
 
@@ -71,10 +71,10 @@ struct TweenSlot {
   EaseFunction ease_fn;
   std::shared_ptr<const AnimationCurve> curve;
   glm::vec4 from{0.0f}, to{0.0f}, last{0.0f};
-  std::function<void()> on_update, on_complete, pending;
+  Callback<void()> on_update, on_complete, pending;
   LifelineHold update_owner, complete_owner, pending_owner;  // the callbacks' owners
-  std::function<glm::vec4()> get_fn;
-  std::function<void(const glm::vec4&)> set_fn;
+  Callback<glm::vec4()> get_fn;
+  Callback<void(const glm::vec4&)> set_fn;
   // Timelines.
   PoolVector<Step> steps;  // from the block pool: panels build timelines in play
   float length = 0.0f;
@@ -130,7 +130,7 @@ const TweenPlug* CustomPlug(TweenMix mix) {
 // Runs a slot's update (1) or completion (2) callback. The callback may replace itself through
 // its handle; the replacement is kept aside until the running one returns.
 void RunCallback(TweenSlot& s, unsigned char which) {
-  std::function<void()>& f = which == 1 ? s.on_update : s.on_complete;
+  Callback<void()>& f = which == 1 ? s.on_update : s.on_complete;
   if (!f || (which == 1 ? s.update_owner : s.complete_owner).Dead()) return;
   const unsigned char outer = s.calling;
   s.calling = which;
@@ -542,8 +542,8 @@ engine::Tween TweenSystem::Start(LiveObject* owner, void* subject, const TweenPl
   return engine::Tween(serial_, index, s.generation);
 }
 
-engine::Tween TweenSystem::StartCustom(LiveObject* owner, std::function<glm::vec4()> get,
-                                       std::function<void(const glm::vec4&)> set, TweenMix mix,
+engine::Tween TweenSystem::StartCustom(LiveObject* owner, Callback<glm::vec4()> get,
+                                       Callback<void(const glm::vec4&)> set, TweenMix mix,
                                        const glm::vec4& to, float duration) {
   engine::Tween t = Start(owner, nullptr, *CustomPlug(mix), to, duration);
   TweenSlot& s = At(t.index_);
@@ -724,7 +724,7 @@ void TweenHandle::DoTarget(LiveObject* target) {
   }
 }
 
-void TweenHandle::DoOnUpdate(std::function<void()> f, const LiveObject* owner) {
+void TweenHandle::DoOnUpdate(Callback<void()> f, const LiveObject* owner) {
   TweenSlot* s = Slot();
   if (!s) return;
   if (s->calling == 1) {
@@ -737,7 +737,7 @@ void TweenHandle::DoOnUpdate(std::function<void()> f, const LiveObject* owner) {
   }
 }
 
-void TweenHandle::DoOnComplete(std::function<void()> f, const LiveObject* owner) {
+void TweenHandle::DoOnComplete(Callback<void()> f, const LiveObject* owner) {
   TweenSlot* s = Slot();
   if (!s) return;
   if (s->calling == 2) {
@@ -769,7 +769,7 @@ Tween& Tween::SetRelative(bool on) {
   return *this;
 }
 
-void Timeline::AddStep(int placement, float at, const engine::Tween* t, std::function<void()> f,
+void Timeline::AddStep(int placement, float at, const engine::Tween* t, Callback<void()> f,
                        const LiveObject* owner) {
   TweenSlot* tl = Slot();
   if (!tl || tl->kind != SlotKind::Timeline) return;
@@ -817,11 +817,11 @@ Timeline& Timeline::AppendPause(float seconds) {
   AddStep(static_cast<int>(Placement::Pause), seconds, nullptr, nullptr);
   return *this;
 }
-Timeline& Timeline::AppendCallback(std::function<void()> f) {
+Timeline& Timeline::AppendCallback(Callback<void()> f) {
   if (f) AddStep(static_cast<int>(Placement::Callback), 0.0f, nullptr, std::move(f));
   return *this;
 }
-Timeline& Timeline::AppendCallback(const LiveObject& owner, std::function<void()> f) {
+Timeline& Timeline::AppendCallback(const LiveObject& owner, Callback<void()> f) {
   if (f) AddStep(static_cast<int>(Placement::Callback), 0.0f, nullptr, std::move(f), &owner);
   return *this;
 }

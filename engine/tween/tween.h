@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/callback.h"
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
 #include "engine/tween/curve.h"
@@ -91,8 +92,8 @@ class TweenHandle {
   void DoLoops(int loops, LoopType type);
   void DoDelay(float seconds);
   void DoTarget(LiveObject* target);
-  void DoOnUpdate(std::function<void()> f, const LiveObject* owner);
-  void DoOnComplete(std::function<void()> f, const LiveObject* owner);
+  void DoOnUpdate(Callback<void()> f, const LiveObject* owner);
+  void DoOnComplete(Callback<void()> f, const LiveObject* owner);
   void DoPause(bool paused);
 
   friend class engine::TweenSystem;
@@ -144,23 +145,23 @@ class TweenControl : public detail::TweenHandle {
     return Me();
   }
   // Runs after every step in which the value was written.
-  Self& OnUpdate(std::function<void()> f) {
+  Self& OnUpdate(Callback<void()> f) {
     DoOnUpdate(std::move(f), nullptr);
     return Me();
   }
   // The same, owned: once `owner` (the component whose members the callback uses) is destroyed,
   // the callback never runs again; the tween itself plays on.
-  Self& OnUpdate(const LiveObject& owner, std::function<void()> f) {
+  Self& OnUpdate(const LiveObject& owner, Callback<void()> f) {
     DoOnUpdate(std::move(f), &owner);
     return Me();
   }
   // Runs once, after the last loop; one action, replaced by a later call. Never on Kill.
-  Self& OnComplete(std::function<void()> f) {
+  Self& OnComplete(Callback<void()> f) {
     DoOnComplete(std::move(f), nullptr);
     return Me();
   }
   // The same, owned: skipped silently when `owner` has been destroyed by then.
-  Self& OnComplete(const LiveObject& owner, std::function<void()> f) {
+  Self& OnComplete(const LiveObject& owner, Callback<void()> f) {
     DoOnComplete(std::move(f), &owner);
     return Me();
   }
@@ -208,16 +209,16 @@ class Timeline : public TweenControl<Timeline> {
   // A pause appended at the end.
   Timeline& AppendPause(float seconds);
   // A call appended at the end (runs once per cycle, when the playhead passes it forward).
-  Timeline& AppendCallback(std::function<void()> f);
+  Timeline& AppendCallback(Callback<void()> f);
   // The same, owned: skipped silently once `owner` has been destroyed.
-  Timeline& AppendCallback(const LiveObject& owner, std::function<void()> f);
+  Timeline& AppendCallback(const LiveObject& owner, Callback<void()> f);
   // The length of one cycle (steps placed as they stand now).
   float Length() const;
 
  private:
   friend class TweenSystem;
   using TweenControl::TweenControl;
-  void AddStep(int placement, float at, const Tween* t, std::function<void()> f,
+  void AddStep(int placement, float at, const Tween* t, Callback<void()> f,
                const LiveObject* owner = nullptr);
 };
 
@@ -238,9 +239,9 @@ class TweenSystem : public System {
   engine::Tween Start(LiveObject* owner, void* subject, const TweenPlug& plug, const glm::vec4& to,
                       float duration);
   // A tween through a getter and setter of vec4 values.
-  engine::Tween StartCustom(LiveObject* owner, std::function<glm::vec4()> get,
-                            std::function<void(const glm::vec4&)> set, TweenMix mix,
-                            const glm::vec4& to, float duration);
+  engine::Tween StartCustom(LiveObject* owner, Callback<glm::vec4()> get,
+                            Callback<void(const glm::vec4&)> set, TweenMix mix, const glm::vec4& to,
+                            float duration);
   engine::Timeline NewTimeline();
 
   // Kills (without completing) every tween and timeline targeting `target`; returns how many.

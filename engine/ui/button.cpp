@@ -13,11 +13,14 @@ ListenerKey ClickEvent::KeyOf(Id id) {
   return key;
 }
 
-ClickEvent::Id ClickEvent::Add(std::function<void()> fn) {
+ClickEvent::Id ClickEvent::Add(Callback<void()> fn) {
   const Id id = next_++;
   Listener<> l;
   l.key = KeyOf(id);
-  l.fn = fn ? std::move(fn) : [] {};
+  if (fn)
+    l.fn = std::move(fn);
+  else
+    l.fn = [] {};
   listeners_.Add(std::move(l));
   return id;
 }

@@ -14,7 +14,7 @@ namespace engine::ui {
 class ClickEvent {
  public:
   using Id = uint64_t;
-  Id Add(std::function<void()> fn);
+  Id Add(Callback<void()> fn);
   // Removes one listener; false when it is not registered (any more).
   bool Remove(Id id);
   void Clear() { listeners_.Clear(); }

@@ -7,9 +7,9 @@
 
 namespace engine::ui {
 
-void Text::SetText(std::string text) {
+void Text::SetText(std::string_view text) {
   if (text == text_) return;
-  text_ = std::move(text);
+  text_.assign(text.data(), text.size());
   SetVerticesDirty();
 }
 

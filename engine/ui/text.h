@@ -3,6 +3,7 @@
 // per visible glyph (spaces advance the pen and draw nothing).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ui/font.h"
@@ -26,8 +27,13 @@ struct Rect;
 
 class Text : public Graphic {
  public:
+  // Room every text keeps for its string from the start: a caption or a panel line set in play
+  // (the fail panel's cause) is copied into it without taking from the heap.
+  static constexpr size_t kKeptRoom = 63;
+  Text() { text_.reserve(kKeptRoom); }
   const std::string& GetText() const { return text_; }
-  void SetText(std::string text);
+  // Copied into the text's own buffer, which keeps its room.
+  void SetText(std::string_view text);
   // Font size in the canvas's units (the height of the font's em box).
   float FontSize() const { return font_size_; }
   void SetFontSize(float size);

@@ -1,9 +1,9 @@
 // Whole runs of every shipped level, played in this process as the game plays them (its own
 // set-up, its command line, the scripted input), with every heap allocation counted frame by
-// frame. Once a level is placed, the run itself takes nothing from the heap: running, steering,
-// the crowds woken and recoloured, knocks and ragdolls. What still allocates are a few frames of
-// events (the tap, the start of the run, the finish or the fatal hit, the panel coming in: their
-// callbacks and panels are made then), never a frame-by-frame churn.
+// frame. Once a level is placed, nothing takes from the heap up to and including the frame its
+// panel shows: the tap, the start of the run, steering, the crowds woken and recoloured, knocks
+// and ragdolls, the finish line or the fatal hit with its slow motion, the panel coming in. Only
+// placing a level may allocate: that is where its pools are sized.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,8 +38,6 @@ bool Shows(const nlohmann::json& summary, const std::string& name) {
 // level and the frame after which the panel showed (-1 when it never did).
 struct Played {
   std::vector<long> allocs;
-  // The runner ran through the whole frame (before and after it), before the finish line.
-  std::vector<char> running;
   long placed = -1;
   long panel = -1;
   int level = 0;
@@ -48,13 +46,6 @@ struct Played {
     long n = 0;
     for (long f = placed + 1; f <= panel && f < static_cast<long>(allocs.size()); ++f)
       n += allocs[static_cast<size_t>(f)];
-    return n;
-  }
-  // Allocations in the frames the runner ran through.
-  long WhileRunning() const {
-    long n = 0;
-    for (long f = placed + 1; f <= panel && f < static_cast<long>(allocs.size()); ++f)
-      if (running[static_cast<size_t>(f)]) n += allocs[static_cast<size_t>(f)];
     return n;
   }
   // Frames of the counted stretch that allocated at all.
@@ -107,8 +98,6 @@ class PlayAllocations : public ::testing::TestWithParam<int> {
                           "--log",      log.c_str()};
     Played p;
     p.allocs.assign(static_cast<size_t>(frames) + 1, 0);
-    p.running.assign(static_cast<size_t>(frames) + 1, 0);
-    bool ran = false;
     engine::AppRun run;
     if (!run.Start(static_cast<int>(std::size(argv)), argv)) {
       ADD_FAILURE() << "the run did not start: exit " << run.ExitCode();
@@ -128,10 +117,6 @@ class PlayAllocations : public ::testing::TestWithParam<int> {
       p.placed = engine::Engine::Current().GetFrameStats().PlacementFrame();
       malloc_counter::Trace(frame + 1 >= trace_from);  // the next frame's stacks
       const nlohmann::json summary = run.Summary();
-      const bool runs = summary["runner"].is_object() && summary["runner"]["status"] == "Run" &&
-                        summary.value("game_state", "") == "Normal";
-      p.running[static_cast<size_t>(frame)] = ran && runs;
-      ran = runs;
       p.level = summary.value("level", 0);
       p.state = summary.value("game_state", "");
       if (Shows(summary, panel)) {
@@ -143,14 +128,13 @@ class PlayAllocations : public ::testing::TestWithParam<int> {
     return p;
   }
 
-  // Nothing while the runner runs; otherwise only a few frames of events (the tap, the start,
-  // the finish or the fatal hit, the panel, each once), whatever the script's length.
+  // Nothing from the frame after the placement up to and including the panel's frame. The
+  // message names the frames that allocated, for TS_ALLOC_TRACE_FROM.
   static void Expect(const Played& p, int n) {
     const std::string where = "LEVEL" + std::to_string(n) + ": frames " +
                               std::to_string(p.placed + 1) + ".." + std::to_string(p.panel) +
                               " allocated (frame:count):" + p.Where();
-    EXPECT_EQ(p.WhileRunning(), 0) << where;
-    EXPECT_LE(p.FramesAllocating(), 10) << where;
+    EXPECT_EQ(p.Total(), 0) << where;
     std::printf(
         "LEVEL%d: %ld allocations in %ld frames after the placement, %d frames allocating\n", n,
         p.Total(), p.panel - p.placed, p.FramesAllocating());
@@ -160,7 +144,7 @@ class PlayAllocations : public ::testing::TestWithParam<int> {
 };
 
 // The scripted winning run, from the frame after the level is placed to the win panel.
-TEST_P(PlayAllocations, AScriptedWinAllocatesNothingWhileRunning) {
+TEST_P(PlayAllocations, AScriptedWinAllocatesNothingAfterThePlacement) {
   const int n = GetParam();
   const fs::path script =
       fs::path(TS_SOURCE_DIR) / "tests/e2e/levels" / ("LEVEL" + std::to_string(n) + ".win.txt");
@@ -175,7 +159,7 @@ TEST_P(PlayAllocations, AScriptedWinAllocatesNothingWhileRunning) {
 
 // Straight ahead without a drag: the knocks, the fatal hit, the ragdoll, the slow motion and
 // the fail panel.
-TEST_P(PlayAllocations, ACarelessDeathAllocatesNothingWhileRunning) {
+TEST_P(PlayAllocations, ACarelessDeathAllocatesNothingAfterThePlacement) {
   const int n = GetParam();
   std::string s = "# straight ahead, no drag\n";
   for (int i = 0; i < n - 1; ++i) s += std::to_string(1 + 3 * i) + " key =\n";
@@ -185,6 +169,7 @@ TEST_P(PlayAllocations, ACarelessDeathAllocatesNothingWhileRunning) {
   ASSERT_EQ(p.level, n);
   ASSERT_EQ(p.state, "Fail");
   ASSERT_GE(p.panel, 0) << "no fail panel";
+  ASSERT_GE(p.placed, 0) << "no placement frame was marked";
   Expect(p, n);
 }
 

@@ -1,6 +1,7 @@
 // Whatever a component registers dies with it: listeners, tween callbacks, update-driver jobs
 // and delayed calls of a destroyed owner never run again, even later in the pass that destroyed
 // the owner.
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,40 +35,45 @@ class Lifetime : public testing_support::EngineTest {
 // One way of registering a callback owned by a component, and one pass that runs it.
 struct Mechanism {
   const char* name;
-  std::function<void(Component& owner, std::function<void()> fn)> add;
+  std::function<void(Component& owner, engine::Callback<void()> fn)> add;
   std::function<void()> raise;  // the pass: a raise, or else this many frames
   int frames = 1;
 };
 
 const Mechanism kMechanisms[] = {
     {"listener",
-     [](Component& owner, std::function<void()> fn) {
-       QoInput::E_OnMouseDown.Add(
-           QoInput::InputEvent::ListenerType::Keyed(&owner, 0, [fn](C_InputData&) { fn(); }));
+     [](Component& owner, engine::Callback<void()> fn) {
+       // A callback does not hold another whole: the listener calls it where it is kept.
+       static std::deque<engine::Callback<void()>> kept;
+       engine::Callback<void()>* call = &kept.emplace_back(std::move(fn));
+       QoInput::E_OnMouseDown.Add(QoInput::InputEvent::ListenerType::Keyed(
+           &owner, 0, [call](C_InputData&) { (*call)(); }));
      },
      [] { QoInput::E_OnMouseDown.Raise(QoInput::Data()); }},
     {"tween completion",
-     [](Component& owner, std::function<void()> fn) {
+     [](Component& owner, engine::Callback<void()> fn) {
        tween::Value<float>([] { return 0.0f; }, [](float) {}, 1.0f, 0.05f).OnComplete(owner, fn);
      },
      {},
      5},
     {"tween update",
-     [](Component& owner, std::function<void()> fn) {
+     [](Component& owner, engine::Callback<void()> fn) {
        tween::Value<float>([] { return 0.0f; }, [](float) {}, 1.0f, 10.0f).OnUpdate(owner, fn);
      },
      {}},
     {"timeline callback",
-     [](Component& owner, std::function<void()> fn) {
+     [](Component& owner, engine::Callback<void()> fn) {
        tween::NewTimeline().AppendCallback(owner, fn);
      },
      {}},
     {"update-driver job",
-     [](Component& owner, std::function<void()> fn) {
+     [](Component& owner, engine::Callback<void()> fn) {
        UpdateDriver::Driver(owner, fn, [] { return false; });
      },
      {}},
-    {"delayed call", [](Component& owner, std::function<void()> fn) { owner.After(0.0f, fn); }, {}},
+    {"delayed call",
+     [](Component& owner, engine::Callback<void()> fn) { owner.After(0.0f, fn); },
+     {}},
 };
 
 void Lifetime::Pass(const Mechanism& m) {

@@ -35,7 +35,7 @@ class UiInputTest : public testing_support::EngineTest {
 // Counts listener calls into a log.
 struct Recorder {
   std::vector<std::string> calls;
-  std::function<void()> Note(std::string s) {
+  engine::Callback<void()> Note(std::string s) {
     return [this, s] { calls.push_back(s); };
   }
 };
