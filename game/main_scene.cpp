@@ -23,6 +23,7 @@
 #include "engine/app/app.h"
 #include "engine/assets/template.h"
 #include "engine/platform/log.h"
+#include "kit/persistence.h"
 #include "levelflow/game_manager.h"
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
@@ -150,6 +151,11 @@ void FillSummary(engine::Engine& e, nlohmann::json& summary) {
 void AddMainSceneHooks(engine::AppHooks& hooks) {
   hooks.setup.push_back([](engine::Engine& e, const engine::AppOptions& opt) {
     if (!e.Headless()) std::cout << ControlsText() << std::flush;
+    // Each launch reads its own data folder: a game started again in the same process (the
+    // benchmarks, the in-process tests) must not play on with the last launch's record or
+    // settings, nor write them into that launch's folder.
+    Qo_DataCenter::DataProcessor::Reset();
+    GameSettings::Load();
     LoadMainScene(e, opt.scene_file);
   });
   hooks.summary.push_back(&FillSummary);
