@@ -128,7 +128,7 @@ TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
     for (auto* m : members) {
       EXPECT_EQ(m->Owner().Layer(), game::kCrowdLayer);
       EXPECT_TRUE(m->_NPC_PM);
-      EXPECT_EQ(m->_NPC_PM->BodyLayer, 0);
+      EXPECT_EQ(m->_NPC_PM->BodyLayer, 11);  // knocked limbs pass the waking boxes by
     }
   }
   EXPECT_GE(groups, 2);
