@@ -259,6 +259,11 @@ void ActiveRagdoll::ApplyState() {
   const bool dynamic = state_ == RagdollState::Dead;
   for (size_t i = 0; i < bodies_.size(); ++i)
     if (RigidBody* b = bodies_[i].Get()) {
+      b->SetGyroscopic(false);
+      // Knees and elbows keep to their limits under a hard knock with 8 passes a step; the
+      // shoulders, hips, spine and neck, in wide cones, hold together with 5.
+      if (Joint* j = b->Owner().GetComponent<Joint>())
+        j->SetSolverIterations(kLayout[i].joint == JointKind::Hinge ? 8 : 5);
       b->SetKinematic(!dynamic);
       // Going limp keeps the motion the animated body had; before the bodies have taken the
       // animated pose the snap hands it over instead.
