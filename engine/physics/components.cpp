@@ -328,6 +328,9 @@ struct RigidBodyFields {
     Prop<float>(
         type, "AngularDamping", [](B& b, float v) { b.SetDamping(b.LinearDamping(), v); },
         [](const B& b) { return b.AngularDamping(); });
+    Prop<bool>(
+        type, "Gyroscopic", [](B& b, bool v) { b.SetGyroscopic(v); },
+        [](const B& b) { return b.Gyroscopic(); });
   }
 };
 
@@ -600,6 +603,9 @@ void JointFields(TypeBuilder<J>& type) {
   type.Field("ConnectedBody", static_cast<Ref<RigidBody> J::*>(&Joint::ConnectedBody));
   type.Field("Anchor", static_cast<glm::vec3 J::*>(&Joint::Anchor));
   type.Field("Axis", static_cast<glm::vec3 J::*>(&Joint::Axis));
+  Prop<int>(
+      type, "SolverIterations", [](J& j, int n) { j.SetSolverIterations(n); },
+      [](const J& j) { return j.SolverIterations(); });
 }
 }  // namespace
 
