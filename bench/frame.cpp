@@ -26,6 +26,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "actors/actor.h"
@@ -160,6 +161,47 @@ void BM_BusiestFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
 
+// How well the ragdolls hold together over every frame looked at: the widest gap at any joint
+// (m) and the mean one, the furthest any knee or elbow bent past its limit (degrees) and how
+// often one was more than 5 degrees past it.
+struct Held {
+  float gap = 0.0f;
+  float bend_over = 0.0f;
+  double gap_sum = 0.0;
+  long gaps = 0, bends = 0, bent_over = 0;
+};
+void Hold(ActiveRagdoll& r, Held& held) {
+  namespace rig = engine::rig;
+  for (int b = 1; b < rig::kBoneCount; ++b) {
+    const int parent = rig::kBones[static_cast<size_t>(b)].parent;
+    const RigidBody* child = r.Body(static_cast<rig::Bone>(b));
+    const RigidBody* up = r.Body(static_cast<rig::Bone>(parent));
+    if (!child || !up) continue;
+    const glm::vec3 expected =
+        up->Owner().TransformPoint(rig::kBones[static_cast<size_t>(b)].local);
+    const float gap = glm::distance(child->Owner().Position(), expected);
+    held.gap = std::max(held.gap, gap);
+    held.gap_sum += gap;
+    ++held.gaps;
+  }
+  // The bend of the lower limb in the upper one's frame: knees 0..140, elbows -140..0.
+  for (auto [upper, lower, lo, hi] : {std::tuple{rig::UpperLegL, rig::LowerLegL, 0.0f, 140.0f},
+                                      std::tuple{rig::UpperLegR, rig::LowerLegR, 0.0f, 140.0f},
+                                      std::tuple{rig::UpperArmL, rig::LowerArmL, -140.0f, 0.0f},
+                                      std::tuple{rig::UpperArmR, rig::LowerArmR, -140.0f, 0.0f}}) {
+    const RigidBody* u = r.Body(upper);
+    const RigidBody* l = r.Body(lower);
+    if (!u || !l) continue;
+    const glm::quat rel = glm::inverse(u->Owner().Rotation()) * l->Owner().Rotation();
+    const float a =
+        glm::degrees(2.0f * std::asin(glm::clamp(rel.x * (rel.w < 0 ? -1.0f : 1.0f), -1.0f, 1.0f)));
+    const float over = std::max(lo - a, a - hi);
+    held.bend_over = std::max(held.bend_over, over);
+    ++held.bends;
+    held.bent_over += over > 5.0f ? 1 : 0;
+  }
+}
+
 // The same thirty members in their first two seconds as ragdolls, from the collapse on: the
 // flight and the fall, before anything has come to rest. One iteration is one frame; the level
 // is placed again every 120 frames (outside the timing). Counters as above, plus the ragdolls
@@ -181,6 +223,7 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
   };
   int frame = 120;
   double simulating = 0.0;
+  Held held;
   for (auto _ : state) {
     if (frame == 120) {
       state.PauseTiming();
@@ -199,7 +242,10 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
     eng->RunFrame(kDt, {});
     ++frame;
     state.PauseTiming();
-    for (Actor_Npc_Ragdoll* m : members) simulating += m->_NPC_PM->Asleep() ? 0.0 : 1.0;
+    for (Actor_Npc_Ragdoll* m : members) {
+      simulating += m->_NPC_PM->Asleep() ? 0.0 : 1.0;
+      Hold(*m->_NPC_PM, held);
+    }
     state.ResumeTiming();
   }
   take(eng->GetFrameTiming());
@@ -211,6 +257,11 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
   state.counters["frame_ms"] =
       (sum.input + sum.ui + sum.physics + sum.game + sum.tweens + sum.animation) * per;
   state.counters["simulating"] = simulating / frames;
+  state.counters["gap_cm"] = held.gap * 100.0f;
+  state.counters["gap_mean_mm"] = held.gap_sum / static_cast<double>(std::max(held.gaps, 1L)) * 1e3;
+  state.counters["bend_over_deg"] = held.bend_over;
+  state.counters["bent_over_pct"] =
+      100.0 * static_cast<double>(held.bent_over) / static_cast<double>(std::max(held.bends, 1L));
 }
 BENCHMARK(BM_ThirtyFreshRagdolls)->Unit(benchmark::kMillisecond)->Iterations(600);
 

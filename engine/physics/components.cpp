@@ -77,6 +77,10 @@ float MaxAbs(float a, float b) {
   return std::max(std::abs(a), std::abs(b));
 }
 
+void ApplyGyroscopic(btRigidBody& rb, bool on) {
+  const int flags = rb.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+  rb.setFlags(on ? flags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY : flags);
+}
 }  // namespace
 
 // --- contact ---
@@ -144,6 +148,7 @@ void RigidBody::ApplySettings() {
   }
   rb->setDamping(linear_damping_, angular_damping_);
   rb->setSleepingThresholds(sleep_linear_, sleep_angular_);
+  ApplyGyroscopic(*rb, gyroscopic_);
   rb->setAngularFactor(freeze_rotation_ ? 0.0f : 1.0f);
   if (!obj_->colliders.empty() && obj_->colliders[0]) {
     rb->setFriction(obj_->colliders[0]->Friction());
@@ -203,6 +208,11 @@ void RigidBody::SetSleepThresholds(float linear, float angular) {
   sleep_linear_ = std::max(linear, 0.0f);
   sleep_angular_ = std::max(angular, 0.0f);
   if (obj_) obj_->Rb()->setSleepingThresholds(sleep_linear_, sleep_angular_);
+}
+
+void RigidBody::SetGyroscopic(bool on) {
+  gyroscopic_ = on;
+  if (obj_) ApplyGyroscopic(*obj_->Rb(), on);
 }
 
 void RigidBody::SetIgnoreGroup(uint32_t group) {
@@ -318,6 +328,9 @@ struct RigidBodyFields {
     Prop<float>(
         type, "AngularDamping", [](B& b, float v) { b.SetDamping(b.LinearDamping(), v); },
         [](const B& b) { return b.AngularDamping(); });
+    Prop<bool>(
+        type, "Gyroscopic", [](B& b, bool v) { b.SetGyroscopic(v); },
+        [](const B& b) { return b.Gyroscopic(); });
   }
 };
 
@@ -532,6 +545,17 @@ void Joint::Destroyed() {
   if (PhysicsWorld* w = WorldOf(*this)) w->Remove(*this);
 }
 
+void Joint::SetSolverIterations(int n) {
+  solver_iterations_ = std::max(n, 0);
+  ApplySolverIterations();
+}
+
+void Joint::ApplySolverIterations() {
+  // Bullet's -1: the world's count.
+  if (constraint_)
+    constraint_->setOverrideNumSolverIterations(solver_iterations_ > 0 ? solver_iterations_ : -1);
+}
+
 void Joint::Refresh() {
   PhysicsWorld* w = WorldOf(*this);
   if (!w || !constraint_) return;
@@ -579,6 +603,9 @@ void JointFields(TypeBuilder<J>& type) {
   type.Field("ConnectedBody", static_cast<Ref<RigidBody> J::*>(&Joint::ConnectedBody));
   type.Field("Anchor", static_cast<glm::vec3 J::*>(&Joint::Anchor));
   type.Field("Axis", static_cast<glm::vec3 J::*>(&Joint::Axis));
+  Prop<int>(
+      type, "SolverIterations", [](J& j, int n) { j.SetSolverIterations(n); },
+      [](const J& j) { return j.SolverIterations(); });
 }
 }  // namespace
 

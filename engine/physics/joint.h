@@ -29,6 +29,10 @@ class Joint : public Component {
   btTypedConstraint* Native() const { return constraint_.get(); }
   // Re-reads the fields (limits, anchor, axis) and rebuilds the joint if it is in the world.
   void Refresh();
+  // How many passes the solver gives this joint each step; 0 (the default) gives it the
+  // world's, 10. Fewer passes cost less and let the joint give a little more under load.
+  int SolverIterations() const { return solver_iterations_; }
+  void SetSolverIterations(int n);
 
  protected:
   void Enabled() override;
@@ -39,7 +43,9 @@ class Joint : public Component {
 
  private:
   friend class PhysicsWorld;
+  void ApplySolverIterations();
   std::unique_ptr<btTypedConstraint> constraint_;
+  int solver_iterations_ = 0;
   bool pending_ = false;
 };
 

@@ -413,6 +413,9 @@ struct PhysicsWorld::Impl {
     UseCapsuleBoxAlgorithm(dispatcher);  // a crowd on a floor: capsules on a box
     // Only awake objects get new bounds each step; moved statics are updated one by one.
     world.setForceUpdateAllAabbs(false);
+    // A moving body's box in the broadphase reaches ahead along its motion by a quarter of its
+    // size (beyond the usual 5 cm): a flying limb is filed anew every few steps, not every step.
+    broadphase.setVelocityPrediction(0.5f);
   }
 };
 
@@ -757,6 +760,7 @@ void PhysicsWorld::JoinJoint(Joint& j) {
   }
   j.constraint_ = j.Make(*a->obj_->Rb(), *b->obj_->Rb());
   if (!j.constraint_) return;
+  j.ApplySolverIterations();
   impl_->world.addConstraint(j.constraint_.get(), true);  // linked bodies do not collide
   joints_.push_back(&j);
 }

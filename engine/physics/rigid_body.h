@@ -63,6 +63,10 @@ class RigidBody : public Component {
   // Groups come from PhysicsWorld::NewIgnoreGroup.
   uint32_t IgnoreGroup() const { return ignore_group_; }
   void SetIgnoreGroup(uint32_t group);
+  // The spin of a turning body about its own axes (on by default, as Bullet has it). A ragdoll
+  // limb spins too briefly and too damped for it to show, and goes without.
+  bool Gyroscopic() const { return gyroscopic_; }
+  void SetGyroscopic(bool on);
   bool InWorld() const { return obj_ != nullptr; }
   // The Bullet body while in the world (joints of the animation ragdoll use it), else null.
   btRigidBody* Native() const;
@@ -88,6 +92,7 @@ class RigidBody : public Component {
   float sleep_linear_ = 0.8f;  // Bullet's own defaults
   float sleep_angular_ = 1.0f;
   uint32_t ignore_group_ = 0;
+  bool gyroscopic_ = true;
   glm::vec3 velocity_{0.0f};          // kept while out of the world
   glm::vec3 angular_velocity_{0.0f};  // same
   PhysObject* obj_ = nullptr;

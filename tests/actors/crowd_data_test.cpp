@@ -94,9 +94,13 @@ TEST_P(ShippedLevels, GatesNameTheirColourAfterTheirPrefix) {
 }
 
 // Every group wakes from a trigger ahead of its first row and spreads its wave from points among
-// its members; every member is on the crowd layer with its ragdoll off it.
+// its members; every member is on the crowd layer with its ragdoll off it. A knocked member's
+// limbs meet the track, the blades and the standing crowd, and fly through the waking boxes,
+// which only wake for the runner.
 TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
   SceneObject& level = Level();
+  const auto layers =
+      engine::LayerTable::Load(std::string(TS_SOURCE_DIR) + "/assets/physics_layers.json");
   int groups = 0;
   for (SceneObject* g : level.Children()) {
     if (g->Name().rfind("Crowd_", 0) != 0) continue;
@@ -127,8 +131,12 @@ TEST_P(ShippedLevels, CrowdGroupsHaveTheirTriggerAndWaveCentres) {
     }
     for (auto* m : members) {
       EXPECT_EQ(m->Owner().Layer(), game::kCrowdLayer);
-      EXPECT_TRUE(m->_NPC_PM);
-      EXPECT_EQ(m->_NPC_PM->BodyLayer, 0);
+      ASSERT_TRUE(m->_NPC_PM);
+      const int limbs = m->_NPC_PM->BodyLayer;
+      EXPECT_NE(limbs, game::kCrowdLayer);
+      EXPECT_FALSE(layers.Collide(limbs, g->Layer())) << g->Name();
+      for (const char* meets : {"Default", "Blades", "Crowd"})
+        EXPECT_TRUE(layers.Collide(limbs, layers.Find(meets))) << meets;
     }
   }
   EXPECT_GE(groups, 2);

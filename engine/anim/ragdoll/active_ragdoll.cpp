@@ -259,6 +259,11 @@ void ActiveRagdoll::ApplyState() {
   const bool dynamic = state_ == RagdollState::Dead;
   for (size_t i = 0; i < bodies_.size(); ++i)
     if (RigidBody* b = bodies_[i].Get()) {
+      b->SetGyroscopic(false);
+      // Knees and elbows keep to their limits under a hard knock with 8 passes a step; the
+      // shoulders, hips, spine and neck, in wide cones, hold together with 5.
+      if (Joint* j = b->Owner().GetComponent<Joint>())
+        j->SetSolverIterations(kLayout[i].joint == JointKind::Hinge ? 8 : 5);
       b->SetKinematic(!dynamic);
       // Going limp keeps the motion the animated body had; before the bodies have taken the
       // animated pose the snap hands it over instead.
@@ -371,14 +376,19 @@ void ActiveRagdoll::FollowBones(float dt) {
 
 void ActiveRagdoll::PoseBones() {
   // Rotations only below the hips: the skeleton keeps its proportions whatever joint slack
-  // the solver leaves.
+  // the solver leaves. A bone hanging straight from its parent's bone turns by the turn between
+  // the two bodies, which spares working out the parent bone's new place in the world.
   for (size_t i = 0; i < bodies_.size(); ++i) {
     RigidBody* b = bodies_[i].Get();
     SceneObject* bone = bones_[i].Get();
     if (!b || !bone) continue;
     const SceneObject& o = b->Owner();
+    const int p = rig::kBones[i].parent;
+    const RigidBody* up = p >= 0 ? bodies_[static_cast<size_t>(p)].Get() : nullptr;
     if (i == rig::Hips)
       bone->SetPose(o.Position(), o.Rotation());
+    else if (up && bone->Parent() && bone->Parent() == bones_[static_cast<size_t>(p)].Get())
+      bone->SetLocalRotation(glm::inverse(up->Owner().Rotation()) * o.Rotation());
     else
       bone->SetRotation(o.Rotation());
   }

@@ -544,6 +544,41 @@ TEST_F(PhysicsTest, JointsHoldBodiesTogetherAndLinkedBodiesDoNotCollide) {
   EXPECT_FALSE(cone.InWorld());
 }
 
+// A joint's solver passes and a body's gyroscopic spin reach Bullet whether they are set before
+// or after joining the world, and come back with the joint or body when it rejoins.
+TEST_F(PhysicsTest, SolverPassesAndGyroscopicSpinSurviveLeavingAndRejoining) {
+  SceneObject& top = Make("Top");
+  top.SetPosition({0, 5, 0});
+  auto& anchor = top.AddComponent<RigidBody>();
+  anchor.SetKinematic(true);
+  top.AddComponent<BoxCollider>();
+  SceneObject& arm = Ball("Arm", {0, 4, 0}, 0.2f);
+  auto& body = *arm.GetComponent<RigidBody>();
+  body.SetGyroscopic(false);
+  auto& cone = arm.AddComponent<ConeTwistJoint>();
+  cone.ConnectedBody = Ref<RigidBody>(&anchor);
+  cone.Anchor = {0, 1, 0};
+  cone.SetSolverIterations(5);
+  Step();
+  auto gyroscopic = [&] {
+    return (body.Native()->getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) != 0;
+  };
+  ASSERT_TRUE(cone.InWorld() && body.InWorld());
+  EXPECT_EQ(cone.Native()->getOverrideNumSolverIterations(), 5);
+  EXPECT_FALSE(gyroscopic());
+  arm.SetActive(false);
+  arm.SetActive(true);
+  Step();
+  ASSERT_TRUE(cone.InWorld() && body.InWorld());
+  EXPECT_EQ(cone.Native()->getOverrideNumSolverIterations(), 5);
+  EXPECT_FALSE(gyroscopic());
+  // Changed in the world, and back to the world's count (Bullet's -1).
+  cone.SetSolverIterations(0);
+  body.SetGyroscopic(true);
+  EXPECT_EQ(cone.Native()->getOverrideNumSolverIterations(), -1);
+  EXPECT_TRUE(gyroscopic());
+}
+
 TEST_F(PhysicsTest, StepsRunFromTheFrameLoop) {
   SceneObject& o = Ball("B", {0, 10, 0});
   Frames(60, 1.0 / 60.0);  // one second: 50 fixed steps
@@ -924,6 +959,7 @@ TEST_F(PhysicsTest, AClonedObjectCarriesEveryBodyColliderAndJointSetting) {
   body.SetUseGravity(false);
   body.SetFreezeRotation(true);
   body.SetDamping(0.25f, 0.5f);
+  body.SetGyroscopic(false);
   auto& box = crate.AddComponent<BoxCollider>();
   box.SetSize({1, 2, 3});
   box.SetCenter({0, 0.5f, 0});
@@ -942,6 +978,7 @@ TEST_F(PhysicsTest, AClonedObjectCarriesEveryBodyColliderAndJointSetting) {
   hinge.ConnectedBody = Ref<RigidBody>(&body);
   hinge.Anchor = {0, -0.5f, 0};
   hinge.UpperLimit = 45.0f;
+  hinge.SetSolverIterations(4);
   SceneObject& ramp = Make("Ramp", &crate);
   ramp.AddComponent<MeshCollider>().SetMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2});
   world().Flush();
@@ -956,6 +993,7 @@ TEST_F(PhysicsTest, AClonedObjectCarriesEveryBodyColliderAndJointSetting) {
   EXPECT_TRUE(b->FreezeRotation());
   EXPECT_EQ(b->LinearDamping(), 0.25f);
   EXPECT_EQ(b->AngularDamping(), 0.5f);
+  EXPECT_FALSE(b->Gyroscopic());
   const auto* bx = copy.GetComponent<BoxCollider>();
   ASSERT_NE(bx, nullptr);
   EXPECT_EQ(bx->Size(), glm::vec3(1, 2, 3));
@@ -975,6 +1013,7 @@ TEST_F(PhysicsTest, AClonedObjectCarriesEveryBodyColliderAndJointSetting) {
   EXPECT_EQ(h->ConnectedBody.Get(), b);  // the copy's own body, not the original's
   EXPECT_EQ(h->Anchor, glm::vec3(0, -0.5f, 0));
   EXPECT_EQ(h->UpperLimit, 45.0f);
+  EXPECT_EQ(h->SolverIterations(), 4);
   const auto* mesh = copy.Find("Ramp")->GetComponent<MeshCollider>();
   EXPECT_EQ(mesh->Vertices().size(), 3u);
   EXPECT_EQ(mesh->Indices(), (std::vector<uint32_t>{0, 1, 2}));
