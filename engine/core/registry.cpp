@@ -35,7 +35,7 @@ ComponentType& ComponentRegistry::Add(std::string name, const std::type_info& ti
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) const {
-  auto it = by_name_.find(std::string(name));
+  auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : it->second;
 }
 

@@ -115,6 +115,12 @@ class SceneObject : public LiveObject {
   template <typename T>
   T* GetComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // Room for this many components and children, for a builder that knows what it will add
+  // (a template node, a ragdoll's bones): the lists then grow once.
+  void Reserve(size_t components, size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
   // Destroys one component now (Disabled, Destroyed, refs go dead).
   void DestroyComponent(Component& c);
   // The one safe walk over this object's components: calls fn(Component&) on each live one in
@@ -168,6 +174,14 @@ float WrapDegrees(float degrees);  // into [0, 360)
 
 namespace detail {
 const struct ComponentType* FindTypeFor(const std::type_info& ti);
+// The registered type of T, looked up once per type (types are never unregistered; an
+// unregistered type is looked up again, so one registered later is still found).
+template <typename T>
+const struct ComponentType* TypeFor() {
+  static const struct ComponentType* type = nullptr;
+  if (!type) type = FindTypeFor(typeid(T));
+  return type;
+}
 }  // namespace detail
 
 template <typename T, typename... Args>
@@ -175,7 +189,7 @@ T& SceneObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto c = std::make_unique<T>(std::forward<Args>(args)...);
   T* raw = c.get();
-  AddComponentRaw(std::move(c), detail::FindTypeFor(typeid(T)));
+  AddComponentRaw(std::move(c), detail::TypeFor<T>());
   return *raw;
 }
 

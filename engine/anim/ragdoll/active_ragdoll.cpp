@@ -128,11 +128,13 @@ void ActiveRagdoll::Build() {
   bodies_.assign(rig::kBoneCount, Ref<RigidBody>());
   Scene& scene = Owner().GetScene();
   const int layer = BodyLayer >= 0 ? BodyLayer : Owner().Layer();
-  std::vector<SceneObject*> objs(rig::kBoneCount, nullptr);
+  std::array<SceneObject*, rig::kBoneCount> objs{};
+  Owner().Reserve(Owner().Components().size(), Owner().ChildCount() + rig::kBoneCount);
   for (int i = 0; i < rig::kBoneCount; ++i) {
     const BodyDef& d = kLayout[i];
     SceneObject& o =
         scene.CreateObject(std::string(rig::kBones[static_cast<size_t>(i)].name), &Owner());
+    o.Reserve(d.joint == JointKind::None ? 2 : 3, 0);  // the body, its collider, its joint
     objs[static_cast<size_t>(i)] = &o;
     o.SetLayer(layer);
     if (!CoreTag.empty() && IsCore(i)) o.SetTag(CoreTag);
