@@ -56,6 +56,7 @@ struct FieldInfo {
 
 struct ComponentType {
   std::string name;
+  uint32_t index = 0;  // its place in the order of registration
   const std::type_info* type = nullptr;
   std::function<Component&(SceneObject&)> add;
   std::vector<FieldInfo> fields;

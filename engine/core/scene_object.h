@@ -21,6 +21,7 @@ class Scene;
 class SceneObject : public LiveObject {
  public:
   ~SceneObject() override;
+  TS_FIXED_POOL_NEW(SceneObject)
 
   // Identity.
   const std::string& Name() const { return name_; }
@@ -208,11 +209,30 @@ void SceneObject::ForEachComponent(F&& fn) {
   }
 }
 
+namespace detail {
+// c as a T, or null: dynamic_cast's answer, remembered per registered type, so that the searches
+// below (a crowd's members among a level's thousands of components) cost a look-up each.
+template <typename T>
+T* As(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    // Per kind: 0 not yet asked, 1 no, 2 yes; a fixed table, so that no search allocates.
+    static unsigned char known[512];
+    const uint32_t kind = c->Kind();
+    if (kind < sizeof known) {
+      unsigned char& k = known[kind];
+      if (k == 0) k = dynamic_cast<T*>(c) ? 2 : 1;
+      return k == 2 ? static_cast<T*>(c) : nullptr;
+    }
+  }
+  return dynamic_cast<T*>(c);
+}
+}  // namespace detail
+
 template <typename T>
 T* SceneObject::GetComponent() const {
   for (auto& c : components_)
     if (c->Alive())
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = detail::As<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -230,7 +250,7 @@ void SceneObject::GetComponentsInChildren(std::vector<T*, A>& out, bool include_
   if (!include_inactive && !active_in_hierarchy_) return;
   for (auto& c : components_)
     if (c->Alive())
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = detail::As<T>(c.get())) out.push_back(t);
   for (SceneObject* ch : children_) ch->GetComponentsInChildren<T>(out, include_inactive);
 }
 

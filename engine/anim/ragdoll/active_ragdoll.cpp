@@ -209,13 +209,23 @@ void ActiveRagdoll::LayOutBindPose() {
   const SceneObject& base = root ? *root : Owner();
   // The bind pose only offsets the bones, so every body takes the base's rotation.
   const glm::quat rotation = base.Rotation();
+  // The bodies hang under this object: its inverse pose, taken once, places every one of them
+  // (what SetPose would work out again for each).
+  const glm::mat4 to_local = glm::inverse(Owner().LocalToWorld());
+  const glm::quat local_rotation = glm::inverse(Owner().Rotation()) * rotation;
   std::array<glm::mat4, rig::kBoneCount> world;
   for (size_t i = 0; i < rig::kBoneCount; ++i) {
     const rig::BoneDef& b = rig::kBones[i];
     const glm::mat4& parent =
         b.parent < 0 ? base.LocalToWorld() : world[static_cast<size_t>(b.parent)];
     world[i] = glm::translate(parent, b.local);
-    if (RigidBody* body = bodies_[i].Get()) body->Owner().SetPose(glm::vec3(world[i][3]), rotation);
+    RigidBody* body = bodies_[i].Get();
+    if (!body) continue;
+    SceneObject& o = body->Owner();
+    if (o.Parent() == &Owner())
+      o.SetLocalPose(glm::vec3(to_local * glm::vec4(glm::vec3(world[i][3]), 1.0f)), local_rotation);
+    else
+      o.SetPose(glm::vec3(world[i][3]), rotation);
   }
   snap_pending_ = true;
   has_history_ = false;
