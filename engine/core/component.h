@@ -22,6 +22,10 @@ class Component : public LiveObject {
  public:
   Component() = default;
   ~Component() override;
+  // Components come and go by the thousand as levels are placed and cleared: their memory is
+  // kept in pools by size and handed out again.
+  static void* operator new(size_t n) { return SizedPool::Allocate(n); }
+  static void operator delete(void* p, size_t n) noexcept { SizedPool::Release(p, n); }
 
   SceneObject& Owner() const { return *owner_; }
   Scene& GetScene() const;

@@ -14,7 +14,8 @@ template <size_t Size, size_t Align = alignof(std::max_align_t)>
 class FixedPool {
  public:
   static constexpr size_t kBlock = (Size + Align - 1) / Align * Align;
-  static constexpr size_t kPerChunk = kBlock <= 64 ? 1024 : 128;
+  static constexpr size_t kPerChunk =
+      kBlock <= 16 ? 1024 : (16384 / kBlock < 16 ? 16 : 16384 / kBlock);
 
   static void* Allocate() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,6 +56,40 @@ class FixedPool {
   static inline Free* free_ = nullptr;
   static inline char* carve_ = nullptr;
   static inline size_t left_ = 0;
+};
+
+// The same for objects of many sizes (components): one FixedPool per 32 bytes of size up to
+// kLargest, the heap beyond.
+class SizedPool {
+ public:
+  static constexpr size_t kStep = 32;
+  static constexpr size_t kLargest = 1024;
+
+  static void* Allocate(size_t n) {
+    return n <= kLargest ? Dispatch<0>(n, nullptr) : ::operator new(n);
+  }
+  static void Release(void* p, size_t n) noexcept {
+    if (!p) return;
+    if (n <= kLargest)
+      Dispatch<0>(n, p);
+    else
+      ::operator delete(p);
+  }
+
+ private:
+  // Finds the pool of n's class at compile-time steps: allocates when p is null, else frees p.
+  template <size_t Class>
+  static void* Dispatch(size_t n, void* p) {
+    constexpr size_t kSize = (Class + 1) * kStep;
+    if constexpr (kSize > kLargest) {
+      return nullptr;  // never reached: n <= kLargest
+    } else {
+      if (n > kSize) return Dispatch<Class + 1>(n, p);
+      if (!p) return FixedPool<kSize, 16>::Allocate();
+      FixedPool<kSize, 16>::Release(p);
+      return nullptr;
+    }
+  }
 };
 
 // Gives a class's own objects (not those of classes derived from it) their memory from a
