@@ -95,7 +95,11 @@ void ColourMark::Build() {
     engine::SceneObject* m = nullptr;
     for (engine::SceneObject* c : anchor->Children())
       if (c->Name() == kMarkNames[side]) m = c;
-    if (!m) m = &Owner().GetScene().CreateObject(kMarkNames[side], anchor);
+    if (!m) {
+      // Off until it shows: its renderer then wakes once, when the mark first shows.
+      m = &Owner().GetScene().CreateObject(kMarkNames[side], anchor);
+      m->SetActive(false);
+    }
     glm::vec3 at = Offset;
     if (side == 1) at.z = -at.z;
     m->SetLocalPosition(at);

@@ -82,7 +82,9 @@ void Animator::Bind() {
   const anim::Skeleton& rig = anim::Skeleton::Humanoid();
   // The objects below the owner in breadth-first order, walked once: a bone is the first of its
   // name in that order (as FindDescendant finds it), without a walk per bone.
-  std::vector<SceneObject*> below(Owner().Children().begin(), Owner().Children().end());
+  std::vector<SceneObject*> below;
+  below.reserve(32);  // a humanoid's bones and what hangs on them
+  below.assign(Owner().Children().begin(), Owner().Children().end());
   for (size_t k = 0; k < below.size(); ++k)
     below.insert(below.end(), below[k]->Children().begin(), below[k]->Children().end());
   for (size_t i = 0; i < n; ++i) {
@@ -93,7 +95,8 @@ void Animator::Bind() {
     SceneObject* b = *found;
     bones_[i] = Ref<SceneObject>(b);
     // The rest pose is the rig's bind pose for rig bones, else the pose found at binding.
-    const int r = rig.IndexOf(controller_->bones[i]);
+    const int r = controller_->rig_bones.size() == n ? controller_->rig_bones[i]
+                                                     : rig.IndexOf(controller_->bones[i]);
     rest_pos_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_position : b->LocalPosition();
     rest_rot_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_rotation : b->LocalRotation();
   }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/anim/skeleton.h"
 #include "engine/core/json_read.h"
 
 namespace engine::anim {
@@ -81,6 +82,9 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
     }
     c->states.push_back(std::move(s));
   }
+
+  // Animators bind to these by name, every one of them: the rig's own are known at once.
+  for (const std::string& b : c->bones) c->rig_bones.push_back(Skeleton::Humanoid().IndexOf(b));
 
   if (doc.contains("default")) {
     if (!doc["default"].is_string()) ThrowJsonError(source, {}, "\"default\" must be a state name");

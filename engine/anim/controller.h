@@ -64,6 +64,7 @@ struct Controller {
   std::vector<Transition> transitions;  // "Any" ones first, then the rest, each in file order
   int default_state = 0;
   std::vector<std::string> bones;  // every bone some state's clip animates
+  std::vector<int> rig_bones;      // per bone: its index in the humanoid rig, or -1
 
   int FindParameter(std::string_view n) const;
   int FindState(std::string_view n) const;

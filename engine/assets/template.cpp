@@ -135,6 +135,11 @@ struct TemplateLibrary::Build {
       if (auto n = node.find("name"); n != node.end() && n->is_string())
         name = n->get<std::string>();
       SceneObject& o = scene.CreateObject(name, parent);
+      // The node says what the object will hold: its lists grow once.
+      auto comps = node.find("components");
+      auto kids = node.find("children");
+      o.Reserve(comps != node.end() && comps->is_object() ? comps->size() : 0,
+                kids != node.end() && kids->is_array() ? kids->size() : 0);
       Apply(t, node, where, o, false);
       return &o;
     }
@@ -250,11 +255,11 @@ struct TemplateLibrary::Build {
     }
     for (auto it = comps.begin(); it != comps.end(); ++it) {
       const Place* w = Member(where, it.key());
-      std::string type_name = it.key();
+      std::string_view type_name = it.key();
       size_t nth = 1;
-      if (size_t hash = type_name.find('#'); hash != std::string::npos) {
-        nth = static_cast<size_t>(std::max(1, std::atoi(type_name.c_str() + hash + 1)));
-        type_name.resize(hash);
+      if (size_t hash = type_name.find('#'); hash != std::string_view::npos) {
+        nth = static_cast<size_t>(std::max(1, std::atoi(it.key().c_str() + hash + 1)));
+        type_name = type_name.substr(0, hash);
       }
       const ComponentType* type = ComponentRegistry::Get().Find(type_name);
       if (!type) {

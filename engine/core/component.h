@@ -23,6 +23,10 @@ class Component : public LiveObject {
  public:
   Component() = default;
   ~Component() override;
+  // Components come and go by the thousand as levels are placed and cleared: their memory is
+  // kept in pools by size and handed out again.
+  static void* operator new(size_t n) { return SizedPool::Allocate(n); }
+  static void operator delete(void* p, size_t n) noexcept { SizedPool::Release(p, n); }
 
   SceneObject& Owner() const { return *owner_; }
   Scene& GetScene() const;
@@ -36,6 +40,9 @@ class Component : public LiveObject {
 
   // The registered type name ("" for unregistered types).
   std::string_view TypeName() const;
+  // The number of its registered type, when that is its own class; kNoKind otherwise.
+  static constexpr uint32_t kNoKind = ~uint32_t{0};
+  uint32_t Kind() const { return kind_; }
 
   // Routines: run until their first suspension at once, then resume from the frame loop.
   // They stop when this component is destroyed or its object is deactivated.
@@ -78,6 +85,8 @@ class Component : public LiveObject {
  private:
   SceneObject* owner_ = nullptr;
   const struct ComponentType* type_ = nullptr;
+  // What the type tests of SceneObject::GetComponent and its kin remember their answers by.
+  uint32_t kind_ = kNoKind;
   uint64_t order_ = 0;      // creation order
   size_t frame_index_ = 0;  // slot in the scene's frame list
   size_t after_index_ = 0;  // slot in the scene's after-frame list

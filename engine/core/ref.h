@@ -6,9 +6,12 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/fixed_pool.h"
+
 namespace engine {
 
 struct Lifeline {
+  TS_FIXED_POOL_NEW(Lifeline)
   bool alive = true;
   uint32_t holders = 1;  // the owner plus every Ref that shares it
   void Retain() { ++holders; }

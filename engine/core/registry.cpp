@@ -31,6 +31,7 @@ ComponentType& ComponentRegistry::Add(std::string name, const std::type_info& ti
   if (auto it = by_name_.find(name); it != by_name_.end()) return *it->second;
   auto t = std::make_unique<ComponentType>();
   t->name = name;
+  t->index = static_cast<uint32_t>(types_.size());
   t->type = &ti;
   t->add = std::move(add);
   ComponentType* raw = t.get();
@@ -41,7 +42,7 @@ ComponentType& ComponentRegistry::Add(std::string name, const std::type_info& ti
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) const {
-  auto it = by_name_.find(std::string(name));
+  auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : it->second;
 }
 

@@ -56,6 +56,7 @@ struct FieldInfo {
 
 struct ComponentType {
   std::string name;
+  uint32_t index = 0;  // its place in the order of registration
   const std::type_info* type = nullptr;
   std::function<Component&(SceneObject&)> add;
   std::vector<FieldInfo> fields;
@@ -85,7 +86,12 @@ class ComponentRegistry {
 
  private:
   std::vector<std::unique_ptr<ComponentType>> types_;
-  std::unordered_map<std::string, ComponentType*> by_name_;
+  // Looked up by a view of the name (a template's key) without making a string of it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, ComponentType*, NameHash, std::equal_to<>> by_name_;
   std::unordered_map<std::type_index, ComponentType*> by_type_;
 };
 

@@ -113,9 +113,15 @@ void Scene::Awaken(SceneObject& root) {
     if (keep) Wake(c);
   });
   if (!keep) return;
-  std::vector<Ref<SceneObject>> kids(root.children_.begin(), root.children_.end());
-  for (auto& k : kids)
-    if (k) Awaken(*k);
+  // The children as they stand now, on one stack for the whole walk: a wake that adds or
+  // destroys children changes neither who is visited nor in what order, and no list is made
+  // per object.
+  const size_t from = awaken_stack_.size();
+  awaken_stack_.insert(awaken_stack_.end(), root.children_.begin(), root.children_.end());
+  const size_t to = awaken_stack_.size();
+  for (size_t i = from; i < to; ++i)
+    if (SceneObject* k = awaken_stack_[i].Get()) Awaken(*k);
+  awaken_stack_.resize(from);
 }
 
 void Scene::RunFirstFrames() {

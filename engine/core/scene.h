@@ -83,6 +83,7 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> dead_objects_;
   std::vector<std::unique_ptr<Component>> dead_components_;
   std::vector<Ref<SceneObject>> batch_objects_;
+  std::vector<Ref<SceneObject>> awaken_stack_;  // children waiting in Awaken, innermost last
   bool frame_list_holes_ = false;
   bool after_list_holes_ = false;
   int batch_depth_ = 0;

@@ -350,6 +350,7 @@ Component& SceneObject::AddComponentRaw(std::unique_ptr<Component> c, const Comp
   Component& ref = *c;
   ref.owner_ = this;
   ref.type_ = type;
+  if (type && type->type && *type->type == typeid(ref)) ref.kind_ = type->index;
   if (destroying_ || !Alive()) {
     // Waking it would put it in the frame lists while its object is freed under them. It gets
     // no lifecycle call, its refs test false, and it is freed with the frame's garbage.

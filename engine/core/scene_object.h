@@ -22,6 +22,7 @@ class Scene;
 class SceneObject : public LiveObject {
  public:
   ~SceneObject() override;
+  TS_FIXED_POOL_NEW(SceneObject)
 
   // Identity.
   const std::string& Name() const { return name_; }
@@ -116,6 +117,12 @@ class SceneObject : public LiveObject {
   template <typename T>
   T* GetComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // Room for this many components and children, for a builder that knows what it will add
+  // (a template node, a ragdoll's bones): the lists then grow once.
+  void Reserve(size_t components, size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
   // Destroys one component now (Disabled, Destroyed, refs go dead).
   void DestroyComponent(Component& c);
   // The one safe walk over this object's components: calls fn(Component&) on each live one in
@@ -171,6 +178,14 @@ float WrapDegrees(float degrees);  // into [0, 360)
 
 namespace detail {
 const struct ComponentType* FindTypeFor(const std::type_info& ti);
+// The registered type of T, looked up once per type (types are never unregistered; an
+// unregistered type is looked up again, so one registered later is still found).
+template <typename T>
+const struct ComponentType* TypeFor() {
+  static const struct ComponentType* type = nullptr;
+  if (!type) type = FindTypeFor(typeid(T));
+  return type;
+}
 }  // namespace detail
 
 template <typename T, typename... Args>
@@ -178,7 +193,7 @@ T& SceneObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto c = std::make_unique<T>(std::forward<Args>(args)...);
   T* raw = c.get();
-  AddComponentRaw(std::move(c), detail::FindTypeFor(typeid(T)));
+  AddComponentRaw(std::move(c), detail::TypeFor<T>());
   return *raw;
 }
 
@@ -197,11 +212,30 @@ void SceneObject::ForEachComponent(F&& fn) {
   }
 }
 
+namespace detail {
+// c as a T, or null: dynamic_cast's answer, remembered per registered type, so that the searches
+// below (a crowd's members among a level's thousands of components) cost a look-up each.
+template <typename T>
+T* As(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    // Per kind: 0 not yet asked, 1 no, 2 yes; a fixed table, so that no search allocates.
+    static unsigned char known[512];
+    const uint32_t kind = c->Kind();
+    if (kind < sizeof known) {
+      unsigned char& k = known[kind];
+      if (k == 0) k = dynamic_cast<T*>(c) ? 2 : 1;
+      return k == 2 ? static_cast<T*>(c) : nullptr;
+    }
+  }
+  return dynamic_cast<T*>(c);
+}
+}  // namespace detail
+
 template <typename T>
 T* SceneObject::GetComponent() const {
   for (auto& c : components_)
     if (c->Alive())
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = detail::As<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -219,7 +253,7 @@ void SceneObject::GetComponentsInChildren(std::vector<T*, A>& out, bool include_
   if (!include_inactive && !active_in_hierarchy_) return;
   for (auto& c : components_)
     if (c->Alive())
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = detail::As<T>(c.get())) out.push_back(t);
   for (SceneObject* ch : children_) ch->GetComponentsInChildren<T>(out, include_inactive);
 }
 

@@ -585,7 +585,7 @@ void PhysicsWorld::JoinBody(RigidBody& b) {
   std::vector<Collider*>& triggers = impl_->triggers;
   triggers.clear();
   for (auto& comp : b.Owner().Components()) {
-    auto* c = dynamic_cast<Collider*>(comp.get());
+    auto* c = detail::As<Collider>(comp.get());
     if (!c || !c->Alive() || !c->IsActiveAndEnabled()) continue;
     if (c->obj_ && c->obj_ != o) {
       PhysObject* old = c->obj_;

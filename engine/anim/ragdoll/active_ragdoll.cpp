@@ -128,11 +128,13 @@ void ActiveRagdoll::Build() {
   bodies_.assign(rig::kBoneCount, Ref<RigidBody>());
   Scene& scene = Owner().GetScene();
   const int layer = BodyLayer >= 0 ? BodyLayer : Owner().Layer();
-  std::vector<SceneObject*> objs(rig::kBoneCount, nullptr);
+  std::array<SceneObject*, rig::kBoneCount> objs{};
+  Owner().Reserve(Owner().Components().size(), Owner().ChildCount() + rig::kBoneCount);
   for (int i = 0; i < rig::kBoneCount; ++i) {
     const BodyDef& d = kLayout[i];
     SceneObject& o =
         scene.CreateObject(std::string(rig::kBones[static_cast<size_t>(i)].name), &Owner());
+    o.Reserve(d.joint == JointKind::None ? 2 : 3, 0);  // the body, its collider, its joint
     objs[static_cast<size_t>(i)] = &o;
     o.SetLayer(layer);
     if (!CoreTag.empty() && IsCore(i)) o.SetTag(CoreTag);
@@ -217,13 +219,23 @@ void ActiveRagdoll::LayOutBindPose() {
   const SceneObject& base = root ? *root : Owner();
   // The bind pose only offsets the bones, so every body takes the base's rotation.
   const glm::quat rotation = base.Rotation();
+  // The bodies hang under this object: its inverse pose, taken once, places every one of them
+  // (what SetPose would work out again for each).
+  const glm::mat4 to_local = glm::inverse(Owner().LocalToWorld());
+  const glm::quat local_rotation = glm::inverse(Owner().Rotation()) * rotation;
   std::array<glm::mat4, rig::kBoneCount> world;
   for (size_t i = 0; i < rig::kBoneCount; ++i) {
     const rig::BoneDef& b = rig::kBones[i];
     const glm::mat4& parent =
         b.parent < 0 ? base.LocalToWorld() : world[static_cast<size_t>(b.parent)];
     world[i] = glm::translate(parent, b.local);
-    if (RigidBody* body = bodies_[i].Get()) body->Owner().SetPose(glm::vec3(world[i][3]), rotation);
+    RigidBody* body = bodies_[i].Get();
+    if (!body) continue;
+    SceneObject& o = body->Owner();
+    if (o.Parent() == &Owner())
+      o.SetLocalPose(glm::vec3(to_local * glm::vec4(glm::vec3(world[i][3]), 1.0f)), local_rotation);
+    else
+      o.SetPose(glm::vec3(world[i][3]), rotation);
   }
   snap_pending_ = true;
   has_history_ = false;

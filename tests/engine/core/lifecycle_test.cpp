@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fields.h"
 #include "engine/core/scene.h"
 #include "tests/support/test_support.h"
 
@@ -244,6 +245,73 @@ TEST_F(Lifecycle, ComponentLookups) {
   kid.SetActive(true);
   scene().Destroy(r);
   EXPECT_EQ(kid.GetComponent<Recorder>(), nullptr);
+}
+
+namespace {
+// A registered family: a Prop, a Crate that is a Prop, and a Barrel that is a Crate but is not
+// registered itself (its type tests cannot lean on a registered kind).
+class Prop : public Component {};
+class Crate : public Prop {};
+class Barrel : public Crate {};
+}  // namespace
+TS_REGISTER_TEST_COMPONENT(Prop) {}
+TS_REGISTER_TEST_COMPONENT(Crate) {}
+
+TEST_F(Lifecycle, LookupsByTypeFindDerivedComponentsAndNoOthers) {
+  // Each object's answers, asked in an order where a remembered answer for one kind would
+  // mislead the next: a kind's answer is its own.
+  SceneObject& root = Make("root");
+  SceneObject& a = Make("a", &root);
+  SceneObject& b = Make("b", &root);
+  SceneObject& c = Make("c", &root);
+  Prop& prop = a.AddComponent<Prop>();
+  Crate& crate = b.AddComponent<Crate>();
+  Barrel& barrel = c.AddComponent<Barrel>();
+  struct Case {
+    SceneObject* o;
+    Component* as_prop;
+    Component* as_crate;
+    Component* as_barrel;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& k : {Case{&a, &prop, nullptr, nullptr}, Case{&b, &crate, &crate, nullptr},
+                          Case{&c, &barrel, &barrel, &barrel}}) {
+      SCOPED_TRACE(k.o->Name());
+      EXPECT_EQ(k.o->GetComponent<Prop>(), k.as_prop);
+      EXPECT_EQ(k.o->GetComponent<Crate>(), k.as_crate);
+      EXPECT_EQ(k.o->GetComponent<Barrel>(), k.as_barrel);
+      EXPECT_EQ(k.o->GetComponent<Recorder>(), nullptr);
+    }
+  std::vector<Crate*> crates;
+  root.GetComponentsInChildren(crates);
+  EXPECT_EQ(crates, (std::vector<Crate*>{&crate, &barrel}));
+}
+
+TEST_F(Lifecycle, RefsStayDeadWhenTheMemoryOfWhatTheyNamedIsReused) {
+  // Objects and their liveness records are handed out again once freed: a ref kept from before
+  // must not come back to life on the newcomer.
+  std::vector<Ref<SceneObject>> old_objects;
+  std::vector<Ref<Recorder>> old_components;
+  for (int i = 0; i < 50; ++i) {
+    SceneObject& o = Make("old" + std::to_string(i));
+    old_components.emplace_back(&o.AddComponent<Recorder>("old"));
+    old_objects.emplace_back(&o);
+    scene().Destroy(o);
+  }
+  Frames(1);  // the memory goes back at the end of the frame
+  std::vector<Ref<SceneObject>> fresh;
+  for (int i = 0; i < 50; ++i) {
+    SceneObject& o = Make("new" + std::to_string(i));
+    o.AddComponent<Recorder>("new");
+    fresh.emplace_back(&o);
+  }
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(old_objects[i]) << i;
+    EXPECT_FALSE(old_components[i]) << i;
+    EXPECT_EQ(old_objects[i].Get(), nullptr);
+    ASSERT_TRUE(fresh[i]) << i;
+    EXPECT_EQ(fresh[i]->Name(), "new" + std::to_string(i));
+  }
 }
 
 TEST_F(Lifecycle, IdleComponentsLeaveTheFrameList) {
