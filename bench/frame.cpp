@@ -308,7 +308,6 @@ void BM_LevelWin(benchmark::State& state) {
     played.clear();
     played.reserve(static_cast<size_t>(engine::InputScript::Load(script.string()).Length() + 421));
     placed = knocked = collapsed = panel = -1;
-    const SceneObject* level_seen = nullptr;
     malloc_counter::Start();
     for (long f = 0;; ++f) {
       const long a0 = malloc_counter::Count();
@@ -321,12 +320,13 @@ void BM_LevelWin(benchmark::State& state) {
       malloc_counter::Paused pause;
       played.push_back({ms, made});
       Scene& scene = Engine::Current().GetScene();
-      if (LevelController* lc = scene.FindFirstActive<LevelController>())
-        if (lc->CurrentLevel() && lc->CurrentLevel() != level_seen) {
-          level_seen = lc->CurrentLevel();
-          placed = f;
-          knocked = collapsed = -1;
-        }
+      // The engine marks the frame that placed the last level (a level's object may take the
+      // memory of the one before it, so its address says nothing).
+      const long placement = static_cast<long>(Engine::Current().GetFrameStats().PlacementFrame());
+      if (placement >= 0 && placement != placed) {
+        placed = placement;
+        knocked = collapsed = -1;
+      }
       if (placed >= 0 && collapsed < 0) {
         std::vector<Actor_Npc_Ragdoll*> members;
         scene.FindAllActive(members);
