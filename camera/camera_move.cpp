@@ -179,7 +179,7 @@ void CameraMove::DeadFollowActor(engine::SceneObject* runnerChest) {
   UpdateDriver::Driver(
       *this, [this] { deathWait -= engine::Engine::Current().GetClock().DeltaTime(); },
       [this] { return deathWait < 0.0f; },
-      [this, f = std::weak_ptr<Follower_v3>(follower)] {
+      [f = std::weak_ptr<Follower_v3>(follower)] {
         if (auto live = f.lock()) live->OnUpdate(nullptr);
       });
 }
