@@ -275,11 +275,7 @@ bool Shows(AppRun& run, const std::string& panel) {
 void BM_LevelWin(benchmark::State& state) {
   namespace fs = std::filesystem;
   Log::SetConsole(false);
-  static const bool hooked = [] {
-    game::Setup(Hooks());
-    return true;
-  }();
-  (void)hooked;
+  game::Setup(Hooks());  // once: hooks already set up get nothing twice
   const std::string level = "LEVEL" + std::to_string(state.range(0));
   const fs::path script = fs::path(TS_SOURCE_DIR) / "tests/e2e/levels" / (level + ".win.txt");
   if (!fs::exists(script)) {

@@ -19,11 +19,7 @@ namespace fs = std::filesystem;
 class Launches : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool once = [] {
-      game::Setup(engine::Hooks());
-      return true;
-    }();
-    (void)once;
+    game::Setup(engine::Hooks());  // once: hooks already set up get nothing twice
   }
   void SetUp() override {
     dir = fs::temp_directory_path() / ("ts_launches_" + std::to_string(::getpid()));

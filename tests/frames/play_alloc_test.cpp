@@ -69,11 +69,7 @@ struct Played {
 class PlayAllocations : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
-    static bool once = [] {
-      game::Setup(engine::Hooks());
-      return true;
-    }();
-    (void)once;
+    game::Setup(engine::Hooks());  // once: hooks already set up get nothing twice
   }
   void SetUp() override {
     if (!malloc_counter::kAvailable) GTEST_SKIP() << "the sanitizers' runtime owns malloc here";
