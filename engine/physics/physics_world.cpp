@@ -922,6 +922,12 @@ void PhysicsWorld::Sync(PhysObject& o) {
 }
 
 void PhysicsWorld::WriteBack() {
+  // Bodies that hang under one parent (a ragdoll's limbs) share its inverse pose: taken once for
+  // the run of them, it gives each exactly what SetPose / SetPosition would work out again. An
+  // object written that has children moves what hangs below it, so the cache goes then.
+  const SceneObject* parent = nullptr;
+  glm::mat4 to_local(1.0f);
+  glm::quat to_local_rotation(1.0f, 0.0f, 0.0f, 0.0f);
   for (PhysObject* o : objects_) {
     if (!o || !o->dynamic) continue;
     const btRigidBody* rb = o->Rb();
@@ -931,12 +937,22 @@ void PhysicsWorld::WriteBack() {
     const btTransform& t = rb->getWorldTransform();
     const btVector3 at =
         o->offset.isZero() ? t.getOrigin() : t.getOrigin() - t.getBasis() * o->offset;
+    SceneObject& object = *o->object;
+    const SceneObject* up = object.Parent();
+    if (up && up != parent) {
+      parent = up;
+      to_local = glm::inverse(up->LocalToWorld());
+      to_local_rotation = glm::inverse(up->Rotation());
+    }
+    const glm::vec3 position = up ? glm::vec3(to_local * glm::vec4(ToGlm(at), 1.0f)) : ToGlm(at);
     // A body whose rotation is frozen and that does not spin keeps its object's rotation.
     if (o->body->FreezeRotation() && rb->getAngularVelocity().isZero())
-      o->object->SetPosition(ToGlm(at));
+      object.SetLocalPosition(position);
     else
-      o->object->SetPose(ToGlm(at), ToGlm(t.getRotation()));
-    o->pose_version = o->object->PoseVersion();
+      object.SetLocalPose(position,
+                          up ? to_local_rotation * ToGlm(t.getRotation()) : ToGlm(t.getRotation()));
+    o->pose_version = object.PoseVersion();
+    if (!object.Children().empty()) parent = nullptr;
   }
 }
 
