@@ -55,18 +55,6 @@ T Number(const std::string& flag, const std::string& v) {
   return out;
 }
 
-// Bytes the memory has free for new allocations; 0 when unknown.
-uint64_t FreeMemory() {
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  uint64_t kb = 0;
-  while (in >> key >> kb) {
-    if (key == "MemAvailable:") return kb * 1024;
-    in.ignore(256, '\n');
-  }
-  return 0;
-}
-
 // A window's frame buffers, post pass and read-back take about this much per pixel (measured:
 // 16384x16384 took 6.5 GB).
 constexpr uint64_t kWindowBytesPerPixel = 24;
@@ -112,6 +100,17 @@ void OnSignal(int) {
 }
 
 }  // namespace
+
+uint64_t FreeMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0;
+  while (in >> key >> kb) {
+    if (key == "MemAvailable:") return kb * 1024;
+    in.ignore(256, '\n');
+  }
+  return 0;
+}
 
 AppOptions ParseCommandLine(int argc, const char* const* argv, bool* help) {
   AppOptions o;

@@ -1,5 +1,6 @@
 #pragma once
 // The application: command line, the frame loop (window or headless) and the run summary.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -103,6 +104,10 @@ AppHooks& Hooks();
 
 // The browser build's loop (engine/app/web/web_app.cpp): one frame per animation frame.
 void UseBrowserLoop(AppHooks& hooks);
+
+// Bytes the machine has free for new allocations (the kernel's estimate); 0 when unknown. A
+// window the screen asks for may take a quarter of it.
+uint64_t FreeMemory();
 
 // The process exit codes: a run that ended normally; a usage, input-script or input-file error;
 // a missing assets folder or a data folder that cannot be made or written.

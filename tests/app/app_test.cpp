@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/app/app.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -161,21 +162,9 @@ TEST_F(App, ExitCodesNameTheProblem) {
   }
 }
 
-// Free memory as the kernel reports it, in bytes (0 when unknown).
-uint64_t FreeMemory() {
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  uint64_t kb = 0;
-  while (in >> key >> kb) {
-    if (key == "MemAvailable:") return kb * 1024;
-    in.ignore(256, '\n');
-  }
-  return 0;
-}
-
 TEST_F(App, AScreenTooBigForTheMachineIsRefusedBeforeAnyWindow) {
   // 16384x16384 took 6.5 GB; a window may take a quarter of the free memory.
-  const uint64_t free = FreeMemory();
+  const uint64_t free = engine::FreeMemory();
   if (free == 0 || free / 4 > 6'500'000'000ull) GTEST_SKIP() << "this machine can hold it";
   GameRun r = Game("--frames 1 --screen 16384x16384");
   EXPECT_EQ(r.code, 2);

@@ -30,6 +30,7 @@
 #include "levelflow/game_settings.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
+#include "tests/app/hostile/copied_game.h"
 
 namespace {
 
@@ -54,44 +55,12 @@ std::string NestedChildren(size_t n) {
   return s;
 }
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public CopiedGame {
  public:
-  fs::path dir;
-  std::unique_ptr<engine::Engine> eng;
-
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_hostile_input_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(TS_SOURCE_DIR) + "/assets", dir / "assets", fs::copy_options::recursive);
-    engine::Files::SetDataDir((dir / "data").string());
-    Qo_DataCenter::DataProcessor::Reset();
-    GameSettings::Reset();
-    GameManager::GameState = GameState::BeforeStart;
-    engine::Log::SetConsole(false);
-  }
-  void TearDown() override {
-    eng.reset();
-    Qo_DataCenter::DataProcessor::Reset();
-    GameSettings::Reset();
-    engine::Log::SetConsole(true);
-    fs::remove_all(dir);
-  }
   void Put(const std::string& rel, const std::string& text) {
     std::ofstream(dir / rel, std::ios::binary | std::ios::trunc) << text;
   }
   ojson Level1() { return ojson::parse(Slurp(dir / "assets/levels/LEVEL1.json")); }
-  // Every component type and rule of the game, and its start-up hooks: once per process.
-  static void RegisterGame() {
-    static const bool set_up = [] {
-      game::RegisterAll();
-      game::Setup(engine::Hooks());
-      return true;
-    }();
-    (void)set_up;
-  }
   // An engine on the copied assets, no scene.
   void Bare() {
     RegisterGame();
@@ -99,16 +68,6 @@ class HostileInput : public ::testing::Test {
     cfg.assets_dir = (dir / "assets").string();
     cfg.headless = true;
     eng = std::make_unique<engine::Engine>(cfg);
-  }
-  // The game as the executable starts it.
-  void Start() {
-    RegisterGame();
-    engine::EngineConfig cfg;
-    cfg.assets_dir = (dir / "assets").string();
-    eng = std::make_unique<engine::Engine>(cfg);
-    engine::AppOptions opt;
-    opt.headless = true;
-    for (auto& setup : engine::Hooks().setup) setup(*eng, opt);
   }
   void Run(int n, engine::InputFrame first = {}) {
     for (int i = 0; i < n; ++i)

@@ -23,50 +23,16 @@
 #include "levelflow/game_manager.h"
 #include "levelflow/game_state.h"
 #include "levelflow/level_controller.h"
+#include "tests/app/hostile/copied_game.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Hostile : public ::testing::Test {
+class Hostile : public CopiedGame {
  protected:
-  fs::path dir;
-  std::unique_ptr<engine::Engine> eng;
   long frame = 0;
 
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ts_hostile_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(TS_SOURCE_DIR) + "/assets", dir / "assets", fs::copy_options::recursive);
-    engine::Files::SetDataDir((dir / "data").string());
-    Qo_DataCenter::DataProcessor::Reset();
-    GameManager::GameState = GameState::BeforeStart;
-    engine::Log::SetConsole(false);
-  }
-  void TearDown() override {
-    eng.reset();
-    Qo_DataCenter::DataProcessor::Reset();
-    engine::Log::SetConsole(true);
-    fs::remove_all(dir);
-  }
-  // The game as the executable starts it: the engine, then the setup hooks (the main scene).
-  void Start() {
-    static const bool set_up = [] {
-      game::RegisterAll();
-      game::Setup(engine::Hooks());
-      return true;
-    }();
-    (void)set_up;
-    engine::EngineConfig cfg;
-    cfg.assets_dir = (dir / "assets").string();
-    eng = std::make_unique<engine::Engine>(cfg);
-    engine::AppOptions opt;
-    opt.headless = true;
-    for (auto& setup : engine::Hooks().setup) setup(*eng, opt);
-  }
   void Run(int n, double dt = 1.0 / 60.0, engine::InputFrame first = {}) {
     for (int i = 0; i < n; ++i, ++frame) eng->RunFrame(dt, i == 0 ? first : engine::InputFrame{});
   }
