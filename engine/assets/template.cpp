@@ -79,7 +79,8 @@ struct TemplateLibrary::Build {
   struct FieldCtx : FieldContext {
     Build* b;
     const std::string* file;
-    const Place* where;
+    const Place* up;       // the component's place
+    std::string_view key;  // the field's key in it (the template's own string)
     Ref<SceneObject> holder;
     SceneObject* Resolve(const std::string& path) override {
       SceneObject* h = holder.Get();
@@ -90,7 +91,7 @@ struct TemplateLibrary::Build {
     void Defer(std::function<void()> fn) override { b->deferred.push_back(std::move(fn)); }
     void Problem(const std::string& what) override {
       std::string on = holder ? " (on " + Quoted(holder->Path()) + ")" : std::string();
-      b->problems.push_back({*file, where->Text(), what + on});
+      b->problems.push_back({*file, JsonMember(up->Text(), key), what + on});
     }
   };
   std::deque<FieldCtx> contexts;  // stable: deferred work keeps pointers to them
@@ -108,6 +109,20 @@ struct TemplateLibrary::Build {
     }
     out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
     return true;
+  }
+
+  // A node's own keys, looked up once per node of the file.
+  static const Template::NodeSlot& NodeOf(const Template& t, const ojson& node) {
+    auto [it, made] = t.nodes_.try_emplace(&node);
+    Template::NodeSlot& s = it->second;
+    if (made) {
+      if (auto x = node.find("template"); x != node.end()) s.tmpl = &*x;
+      if (auto n = node.find("name"); n != node.end() && n->is_string()) s.name = &*n;
+      if (auto c = node.find("components"); c != node.end() && c->is_object())
+        s.components = c->size();
+      if (auto k = node.find("children"); k != node.end() && k->is_array()) s.children = k->size();
+    }
+    return s;
   }
 
   // A node placing another template, or a plain object.
@@ -129,17 +144,13 @@ struct TemplateLibrary::Build {
       int& d;
       ~Leave() { --d; }
     } leave{depth};
-    auto tmpl = node.find("template");
-    if (tmpl == node.end()) {
-      std::string name = "GameObject";
-      if (auto n = node.find("name"); n != node.end() && n->is_string())
-        name = n->get<std::string>();
-      SceneObject& o = scene.CreateObject(name, parent);
+    const Template::NodeSlot& slot = NodeOf(t, node);
+    const ojson* tmpl = slot.tmpl;
+    if (!tmpl) {
+      SceneObject& o = scene.CreateObject(
+          slot.name ? slot.name->get_ref<const std::string&>() : std::string("GameObject"), parent);
       // The node says what the object will hold: its lists grow once.
-      auto comps = node.find("components");
-      auto kids = node.find("children");
-      o.Reserve(comps != node.end() && comps->is_object() ? comps->size() : 0,
-                kids != node.end() && kids->is_array() ? kids->size() : 0);
+      o.Reserve(slot.components, slot.children);
       Apply(t, node, where, o, false);
       return &o;
     }
@@ -147,7 +158,7 @@ struct TemplateLibrary::Build {
       Problem(t, Member(where, "template"), "expected a resource name");
       return nullptr;
     }
-    const std::string name = tmpl->get<std::string>();
+    const std::string& name = tmpl->get_ref<const std::string&>();
     const Template* inner = lib.Find(name);
     // Find replaces the library's problem list with its own: keep ours.
     if (!inner) {
@@ -234,7 +245,7 @@ struct TemplateLibrary::Build {
         for (size_t i = 0; i < v.size(); ++i) Node(t, v[i], Item(w, i), &o);
       } else if (k == "template" || k == "comment") {
       } else if (k == "overrides") {
-        if (node.find("template") == node.end())
+        if (!NodeOf(t, node).tmpl)
           Problem(t, w, "overrides belong to a node that places a template");
       } else {
         std::string known;
@@ -255,17 +266,21 @@ struct TemplateLibrary::Build {
     }
     for (auto it = comps.begin(); it != comps.end(); ++it) {
       const Place* w = Member(where, it.key());
-      std::string_view type_name = it.key();
-      size_t nth = 1;
-      if (size_t hash = type_name.find('#'); hash != std::string_view::npos) {
-        nth = static_cast<size_t>(std::max(1, std::atoi(it.key().c_str() + hash + 1)));
-        type_name = type_name.substr(0, hash);
+      Template::ComponentSlot& slot = t.components_[&it.value()];
+      if (!slot.type) {
+        std::string_view type_name = it.key();
+        if (size_t hash = type_name.find('#'); hash != std::string_view::npos) {
+          slot.nth = static_cast<size_t>(std::max(1, std::atoi(it.key().c_str() + hash + 1)));
+          type_name = type_name.substr(0, hash);
+        }
+        slot.type = ComponentRegistry::Get().Find(type_name);
+        if (!slot.type) {
+          Problem(t, w, "unknown component " + Quoted(type_name));
+          continue;
+        }
       }
-      const ComponentType* type = ComponentRegistry::Get().Find(type_name);
-      if (!type) {
-        Problem(t, w, "unknown component " + Quoted(type_name));
-        continue;
-      }
+      const auto* type = static_cast<const ComponentType*>(slot.type);
+      const size_t nth = slot.nth;
       if (!it.value().is_object()) {
         Problem(t, w, "expected an object of field values");
         continue;
@@ -287,16 +302,19 @@ struct TemplateLibrary::Build {
   void Fields(const Template& t, const ojson& fields, const Place* where, const ComponentType& type,
               Component& c) {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-      const Place* w = Member(where, it.key());
-      if (it.key() == "enabled") {
+      const std::string& key = it.key();
+      if (key == "enabled") {
         if (it.value().is_boolean())
           c.SetEnabled(it.value().get<bool>());
         else
-          Problem(t, w, "expected true or false");
+          Problem(t, Member(where, key), "expected true or false");
         continue;
       }
-      const FieldInfo* f = type.FindField(it.key());
+      Template::FieldSlot& slot = t.Slot(it.value());
+      if (!slot.field) slot.field = type.FindField(key);
+      const auto* f = static_cast<const FieldInfo*>(slot.field);
       if (!f) {
+        const Place* w = Member(where, key);
         std::string known;
         for (auto& fi : type.fields) known += (known.empty() ? "" : ", ") + fi.name;
         Problem(t, w,
@@ -307,10 +325,11 @@ struct TemplateLibrary::Build {
       FieldCtx& ctx = contexts.emplace_back();
       ctx.b = this;
       ctx.file = &t.File();
-      ctx.where = w;
+      ctx.up = where;
+      ctx.key = key;
       ctx.holder = Ref<SceneObject>(&c.Owner());
       try {
-        f->set(c, t.Value(it.value()), ctx);
+        f->set(c, slot.value, ctx);
       } catch (const std::exception& e) {
         ctx.Problem(e.what());
       }
@@ -318,10 +337,14 @@ struct TemplateLibrary::Build {
   }
 };
 
-const nlohmann::json& Template::Value(const ojson& v) const {
-  auto it = values_.find(&v);
-  if (it == values_.end()) it = values_.emplace(&v, nlohmann::json(v)).first;
+Template::FieldSlot& Template::Slot(const ojson& v) const {
+  auto [it, made] = values_.try_emplace(&v);
+  if (made) it->second.value = nlohmann::json(v);
   return it->second;
+}
+
+const nlohmann::json& Template::Value(const ojson& v) const {
+  return Slot(v).value;
 }
 
 // --- the library ---
@@ -333,12 +356,14 @@ TemplateLibrary& TemplateLibrary::Of(Engine& engine) {
 }
 
 void TemplateLibrary::Clear() {
+  found_.clear();
   by_path_.clear();
   index_.clear();
   indexed_ = false;
 }
 
 void TemplateLibrary::Index() {
+  found_.clear();
   index_.clear();
   files_.clear();
   indexed_ = true;
@@ -374,6 +399,7 @@ std::vector<std::pair<std::string, std::string>> TemplateLibrary::Catalogue() {
 
 const Template* TemplateLibrary::Find(std::string_view name) {
   problems_.clear();
+  if (auto f = found_.find(name); f != found_.end()) return f->second;
   const std::string key(name);
   if (!indexed_ || index_.find(key) == index_.end()) Index();
   auto it = index_.find(key);
@@ -386,7 +412,9 @@ const Template* TemplateLibrary::Find(std::string_view name) {
     Report();
     return nullptr;
   }
-  return Load(key, it->second.front());
+  const Template* t = Load(key, it->second.front());
+  if (t) found_.emplace(key, t);
+  return t;
 }
 
 const Template* TemplateLibrary::LoadFile(const std::string& path) {

@@ -52,9 +52,27 @@ class Template {
 
  private:
   friend class TemplateLibrary;
+  // What a build reads again for every instance, read once per node of the file: a field's
+  // value converted and the field it sets, a component entry's type, a node's own keys.
+  struct FieldSlot {
+    const void* field = nullptr;  // the FieldInfo the value sets (null: not looked up yet)
+    nlohmann::json value;
+  };
+  struct ComponentSlot {
+    const void* type = nullptr;  // the ComponentType named
+    size_t nth = 1;              // "Type#2": the second of its type
+  };
+  struct NodeSlot {
+    const nlohmann::ordered_json* tmpl = nullptr;  // its "template" key, if any
+    const nlohmann::ordered_json* name = nullptr;  // its "name", if a string
+    size_t components = 0, children = 0;           // room its object's lists take
+  };
+  FieldSlot& Slot(const nlohmann::ordered_json& v) const;
   std::string name_, file_;
   nlohmann::ordered_json root_;
-  mutable std::unordered_map<const nlohmann::ordered_json*, nlohmann::json> values_;
+  mutable std::unordered_map<const nlohmann::ordered_json*, FieldSlot> values_;
+  mutable std::unordered_map<const nlohmann::ordered_json*, ComponentSlot> components_;
+  mutable std::unordered_map<const nlohmann::ordered_json*, NodeSlot> nodes_;
 };
 
 // What an instance of a template would hold, counted from the files without building it.
@@ -126,6 +144,13 @@ class TemplateLibrary : public System {
   bool quiet_ = false;  // counting: nothing is reported
   std::vector<TemplateProblem> problems_;
   std::map<std::string, std::vector<TemplateProblem>> broken_;  // why a file is unusable
+  // Names found usable since the folder was last indexed: a level places the same prefab by
+  // name for every crowd member.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, const Template*, NameHash, std::equal_to<>> found_;
 };
 
 }  // namespace engine
