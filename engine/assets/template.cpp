@@ -33,6 +33,11 @@ std::string Element(const std::string& base, size_t i) {
   return base + "[" + std::to_string(i) + "]";
 }
 
+// An object's members in file order, walked without the JSON iterator's checks at every step.
+const ojson::object_t& Members(const ojson& object) {
+  return object.get_ref<const ojson::object_t&>();
+}
+
 const char* KindOf(const ojson& j) {
   return j.type_name();
 }
@@ -179,18 +184,18 @@ struct TemplateLibrary::Build {
       if (!ov->is_object()) {
         Problem(t, overrides, "expected an object of paths");
       } else {
-        for (auto it = ov->begin(); it != ov->end(); ++it) {
-          const Place* w = Member(overrides, it.key());
-          SceneObject* target = o->Find(it.key());
+        for (const auto& it : Members(*ov)) {
+          const Place* w = Member(overrides, it.first);
+          SceneObject* target = o->Find(it.first);
           if (!target) {
-            Problem(t, w, "no object " + Quoted(it.key()) + " inside " + Quoted(name));
+            Problem(t, w, "no object " + Quoted(it.first) + " inside " + Quoted(name));
             continue;
           }
-          if (!it.value().is_object()) {
+          if (!it.second.is_object()) {
             Problem(t, w, "expected an object");
             continue;
           }
-          Apply(t, it.value(), w, *target, true);
+          Apply(t, it.second, w, *target, true);
         }
       }
     }
@@ -202,9 +207,9 @@ struct TemplateLibrary::Build {
   void Apply(const Template& t, const ojson& node, const Place* where, SceneObject& o,
              bool overriding) {
     bool active = o.ActiveSelf();
-    for (auto it = node.begin(); it != node.end(); ++it) {
-      const std::string_view k = it.key();  // compared by length first
-      const ojson& v = it.value();
+    for (const auto& it : Members(node)) {
+      const std::string_view k = it.first;  // compared by length first
+      const ojson& v = it.second;
       const Place* w = Member(where, k);
       if (k == "name") {
         if (v.is_string())
@@ -264,13 +269,13 @@ struct TemplateLibrary::Build {
       Problem(t, where, "expected an object of component types");
       return;
     }
-    for (auto it = comps.begin(); it != comps.end(); ++it) {
-      const Place* w = Member(where, it.key());
-      Template::ComponentSlot& slot = t.components_[&it.value()];
+    for (const auto& it : Members(comps)) {
+      const Place* w = Member(where, it.first);
+      Template::ComponentSlot& slot = t.components_[&it.second];
       if (!slot.type) {
-        std::string_view type_name = it.key();
+        std::string_view type_name = it.first;
         if (size_t hash = type_name.find('#'); hash != std::string_view::npos) {
-          slot.nth = static_cast<size_t>(std::max(1, std::atoi(it.key().c_str() + hash + 1)));
+          slot.nth = static_cast<size_t>(std::max(1, std::atoi(it.first.c_str() + hash + 1)));
           type_name = type_name.substr(0, hash);
         }
         slot.type = ComponentRegistry::Get().Find(type_name);
@@ -281,7 +286,7 @@ struct TemplateLibrary::Build {
       }
       const auto* type = static_cast<const ComponentType*>(slot.type);
       const size_t nth = slot.nth;
-      if (!it.value().is_object()) {
+      if (!it.second.is_object()) {
         Problem(t, w, "expected an object of field values");
         continue;
       }
@@ -295,22 +300,22 @@ struct TemplateLibrary::Build {
           }
       }
       if (!c) c = &type->add(o);
-      Fields(t, it.value(), w, *type, *c);
+      Fields(t, it.second, w, *type, *c);
     }
   }
 
   void Fields(const Template& t, const ojson& fields, const Place* where, const ComponentType& type,
               Component& c) {
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-      const std::string& key = it.key();
+    for (const auto& it : Members(fields)) {
+      const std::string& key = it.first;
       if (key == "enabled") {
-        if (it.value().is_boolean())
-          c.SetEnabled(it.value().get<bool>());
+        if (it.second.is_boolean())
+          c.SetEnabled(it.second.get<bool>());
         else
           Problem(t, Member(where, key), "expected true or false");
         continue;
       }
-      Template::FieldSlot& slot = t.Slot(it.value());
+      Template::FieldSlot& slot = t.Slot(it.second);
       if (!slot.field) slot.field = type.FindField(key);
       const auto* f = static_cast<const FieldInfo*>(slot.field);
       if (!f) {
@@ -318,7 +323,7 @@ struct TemplateLibrary::Build {
         std::string known;
         for (auto& fi : type.fields) known += (known.empty() ? "" : ", ") + fi.name;
         Problem(t, w,
-                "unknown field " + Quoted(it.key()) + " of " + type.name +
+                "unknown field " + Quoted(it.first) + " of " + type.name +
                     (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
         continue;
       }
@@ -510,8 +515,8 @@ struct Counter {
   bool Holds(const ojson& node) const {
     auto comps = node.find("components");
     if (comps == node.end() || !comps->is_object()) return false;
-    for (auto it = comps->begin(); it != comps->end(); ++it) {
-      const std::string& k = it.key();
+    for (const auto& it : Members(*comps)) {
+      const std::string& k = it.first;
       if (k.compare(0, component.size(), component) == 0 &&
           (k.size() == component.size() || k[component.size()] == '#'))
         return true;
