@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/json_read.h"
 #include "engine/core/registry.h"
@@ -52,6 +54,41 @@ constexpr const char* kNodeKeys[] = {"name",     "tag",      "layer",     "activ
 
 // --- one instantiation ---
 
+namespace {
+// Items that keep their address while more are added, taken in blocks of many: a level's build
+// makes thousands (a place for every key, a context for every field).
+template <typename T, size_t N>
+class Blocks {
+ public:
+  template <typename... A>
+  T& Add(A&&... a) {
+    if (used_ == N || blocks_.empty()) {
+      blocks_.push_back(std::make_unique<Block>());
+      used_ = 0;
+    }
+    T* slot = reinterpret_cast<T*>(&blocks_.back()->items[used_++]);
+    return *new (slot) T(std::forward<A>(a)...);
+  }
+  ~Blocks() {
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+      const size_t n = b + 1 == blocks_.size() ? used_ : N;
+      for (size_t i = 0; i < n; ++i)
+        std::launder(reinterpret_cast<T*>(&blocks_[b]->items[i]))->~T();
+    }
+  }
+
+ private:
+  struct Block {
+    struct alignas(T) Raw {
+      unsigned char bytes[sizeof(T)];
+    };
+    Raw items[N];
+  };
+  std::vector<std::unique_ptr<Block>> blocks_;
+  size_t used_ = 0;
+};
+}  // namespace
+
 struct TemplateLibrary::Build {
   TemplateLibrary& lib;
   Scene& scene;
@@ -73,12 +110,12 @@ struct TemplateLibrary::Build {
     }
   };
   static constexpr size_t kNoIndex = ~size_t{0};
-  std::deque<Place> places;  // stable: problems found later name their place
-  const Place* Root() { return &places.emplace_back(); }
+  Blocks<Place, 256> places;  // stable: problems found later name their place
+  const Place* Root() { return &places.Add(); }
   const Place* Member(const Place* up, std::string_view key) {
-    return &places.emplace_back(Place{up, key, kNoIndex});
+    return &places.Add(Place{up, key, kNoIndex});
   }
-  const Place* Item(const Place* up, size_t i) { return &places.emplace_back(Place{up, {}, i}); }
+  const Place* Item(const Place* up, size_t i) { return &places.Add(Place{up, {}, i}); }
 
   // The context of one field: where it is, for problems found now or once the tree stands.
   struct FieldCtx : FieldContext {
@@ -99,8 +136,12 @@ struct TemplateLibrary::Build {
       b->problems.push_back({*file, JsonMember(up->Text(), key), what + on});
     }
   };
-  std::deque<FieldCtx> contexts;  // stable: deferred work keeps pointers to them
+  Blocks<FieldCtx, 128> contexts;  // stable: deferred work keeps pointers to them
   std::vector<std::function<void()>> deferred;
+  // The template being instantiated (a level): its nodes are met once a build, so what the
+  // templates it places keep per node (read once for many instances) is worked out for it on
+  // the spot.
+  const Template* root = nullptr;
 
   void Problem(const Template& t, const Place* where, const std::string& what) {
     problems.push_back({t.File(), where->Text(), what});
@@ -117,17 +158,23 @@ struct TemplateLibrary::Build {
   }
 
   // A node's own keys, looked up once per node of the file.
-  static const Template::NodeSlot& NodeOf(const Template& t, const ojson& node) {
-    auto [it, made] = t.nodes_.try_emplace(&node);
-    Template::NodeSlot& s = it->second;
-    if (made) {
-      if (auto x = node.find("template"); x != node.end()) s.tmpl = &*x;
-      if (auto n = node.find("name"); n != node.end() && n->is_string()) s.name = &*n;
-      if (auto c = node.find("components"); c != node.end() && c->is_object())
-        s.components = c->size();
-      if (auto k = node.find("children"); k != node.end() && k->is_array()) s.children = k->size();
+  static void Read(Template::NodeSlot& s, const ojson& node) {
+    if (auto x = node.find("template"); x != node.end()) s.tmpl = &*x;
+    if (auto n = node.find("name"); n != node.end() && n->is_string()) s.name = &*n;
+    if (auto c = node.find("components"); c != node.end() && c->is_object())
+      s.components = c->size();
+    if (auto k = node.find("children"); k != node.end() && k->is_array()) s.children = k->size();
+  }
+  Template::NodeSlot scratch_node;
+  const Template::NodeSlot& NodeOf(const Template& t, const ojson& node) {
+    if (&t == root) {
+      scratch_node = {};
+      Read(scratch_node, node);
+      return scratch_node;
     }
-    return s;
+    auto [it, made] = t.nodes_.try_emplace(&node);
+    if (made) Read(it->second, node);
+    return it->second;
   }
 
   // A node placing another template, or a plain object.
@@ -152,10 +199,11 @@ struct TemplateLibrary::Build {
     const Template::NodeSlot& slot = NodeOf(t, node);
     const ojson* tmpl = slot.tmpl;
     if (!tmpl) {
+      const size_t components = slot.components, children = slot.children;
       SceneObject& o = scene.CreateObject(
           slot.name ? slot.name->get_ref<const std::string&>() : std::string("GameObject"), parent);
       // The node says what the object will hold: its lists grow once.
-      o.Reserve(slot.components, slot.children);
+      o.Reserve(components, children);
       Apply(t, node, where, o, false);
       return &o;
     }
@@ -271,7 +319,8 @@ struct TemplateLibrary::Build {
     }
     for (const auto& it : Members(comps)) {
       const Place* w = Member(where, it.first);
-      Template::ComponentSlot& slot = t.components_[&it.second];
+      Template::ComponentSlot scratch;
+      Template::ComponentSlot& slot = &t == root ? scratch : t.components_[&it.second];
       if (!slot.type) {
         std::string_view type_name = it.first;
         if (size_t hash = type_name.find('#'); hash != std::string_view::npos) {
@@ -308,7 +357,7 @@ struct TemplateLibrary::Build {
               Component& c) {
     for (const auto& it : Members(fields)) {
       const std::string& key = it.first;
-      if (key == "enabled") {
+      if (std::string_view(key) == "enabled") {
         if (it.second.is_boolean())
           c.SetEnabled(it.second.get<bool>());
         else
@@ -327,7 +376,7 @@ struct TemplateLibrary::Build {
                     (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
         continue;
       }
-      FieldCtx& ctx = contexts.emplace_back();
+      FieldCtx& ctx = contexts.Add();
       ctx.b = this;
       ctx.file = &t.File();
       ctx.up = where;
@@ -572,6 +621,7 @@ SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool 
   std::vector<TemplateProblem> found;
   Scene& scene = engine_.GetScene();
   Build b{*this, scene, found, {t.File()}, 0, {}, {}};
+  b.root = &t;
   scene.BeginBatch();
   SceneObject* root = b.Node(t, t.Root(), b.Root(), nullptr);
   if (root && parent) root->SetParent(parent, keep_world);
