@@ -349,13 +349,19 @@ struct TemplateLibrary::Build {
           }
       }
       if (!c) c = &type->add(o);
-      Fields(t, it.second, w, *type, *c);
+      // A placed template's slots, one per field in file order, are filled at its first
+      // instance; the level's own are filled for this build only.
+      std::vector<Template::FieldSlot>& slots = &t == root ? scratch.fields : slot.fields;
+      if (slots.size() != it.second.size()) slots.assign(it.second.size(), {});
+      Fields(t, it.second, w, *type, *c, slots);
     }
   }
 
   void Fields(const Template& t, const ojson& fields, const Place* where, const ComponentType& type,
-              Component& c) {
+              Component& c, std::vector<Template::FieldSlot>& slots) {
+    size_t i = 0;
     for (const auto& it : Members(fields)) {
+      Template::FieldSlot& slot = slots[i++];
       const std::string& key = it.first;
       if (std::string_view(key) == "enabled") {
         if (it.second.is_boolean())
@@ -364,8 +370,10 @@ struct TemplateLibrary::Build {
           Problem(t, Member(where, key), "expected true or false");
         continue;
       }
-      Template::FieldSlot& slot = t.Slot(it.second);
-      if (!slot.field) slot.field = type.FindField(key);
+      if (!slot.field) {
+        slot.field = type.FindField(key);
+        if (slot.field) slot.value = nlohmann::json(it.second);
+      }
       const auto* f = static_cast<const FieldInfo*>(slot.field);
       if (!f) {
         const Place* w = Member(where, key);

@@ -59,8 +59,9 @@ class Template {
     nlohmann::json value;
   };
   struct ComponentSlot {
-    const void* type = nullptr;  // the ComponentType named
-    size_t nth = 1;              // "Type#2": the second of its type
+    const void* type = nullptr;     // the ComponentType named
+    size_t nth = 1;                 // "Type#2": the second of its type
+    std::vector<FieldSlot> fields;  // its fields, in file order
   };
   struct NodeSlot {
     const nlohmann::ordered_json* tmpl = nullptr;  // its "template" key, if any
