@@ -130,14 +130,14 @@ struct TemplateLibrary::Build {
       if (!path.empty() && path[0] == '/') return b->scene.Find(std::string_view(path).substr(1));
       return h->Find(path);
     }
-    void Defer(std::function<void()> fn) override { b->deferred.push_back(std::move(fn)); }
+    void Defer(Callback<void()> fn) override { b->deferred.push_back(std::move(fn)); }
     void Problem(const std::string& what) override {
       std::string on = holder ? " (on " + Quoted(holder->Path()) + ")" : std::string();
       b->problems.push_back({*file, JsonMember(up->Text(), key), what + on});
     }
   };
   Blocks<FieldCtx, 128> contexts;  // stable: deferred work keeps pointers to them
-  std::vector<std::function<void()>> deferred;
+  std::vector<Callback<void()>> deferred;
   // The template being instantiated (a level): its nodes are met once a build, so what the
   // templates it places keep per node (read once for many instances) is worked out for it on
   // the spot.

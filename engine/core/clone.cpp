@@ -31,7 +31,7 @@ void InfoOnce(const std::string& what) {
 struct Cloner final : FieldReadContext, FieldContext {
   std::unordered_map<const SceneObject*, SceneObject*> copy_of;
   std::vector<Ref<SceneObject>> named;
-  std::vector<std::function<void()>> deferred;
+  std::vector<Callback<void()>> deferred;
   std::string field;  // for problems: "Path: Type.Field"
 
   std::string Name(const SceneObject& target) override {
@@ -46,7 +46,7 @@ struct Cloner final : FieldReadContext, FieldContext {
     auto it = copy_of.find(named[i].Get());
     return it == copy_of.end() ? named[i].Get() : it->second;
   }
-  void Defer(std::function<void()> fn) override { deferred.push_back(std::move(fn)); }
+  void Defer(Callback<void()> fn) override { deferred.push_back(std::move(fn)); }
   void Problem(const std::string& what) override {
     Log::Warning("clone: " + field + " cannot be copied: " + what);
   }

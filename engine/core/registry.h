@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/callback.h"
+
 namespace engine {
 
 class Component;
@@ -28,8 +30,9 @@ class FieldContext {
   virtual ~FieldContext() = default;
   // The object a path names, relative to the object that holds the component; null if none.
   virtual SceneObject* Resolve(const std::string& path) = 0;
-  // Runs after the whole tree was built (references need every object to exist).
-  virtual void Defer(std::function<void()> fn) = 0;
+  // Runs after the whole tree was built (references need every object to exist). Held without
+  // an allocation: a level defers a few for every crowd member.
+  virtual void Defer(Callback<void()> fn) = 0;
   // Reports a problem with the current field (the loader names the file and the path).
   virtual void Problem(const std::string& what) = 0;
 };

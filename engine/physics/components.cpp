@@ -29,7 +29,7 @@ struct Checked : FieldContext {
   bool failed = false;
   explicit Checked(FieldContext& i) : inner(i) {}
   SceneObject* Resolve(const std::string& path) override { return inner.Resolve(path); }
-  void Defer(std::function<void()> fn) override { inner.Defer(std::move(fn)); }
+  void Defer(Callback<void()> fn) override { inner.Defer(std::move(fn)); }
   void Problem(const std::string& what) override {
     failed = true;
     inner.Problem(what);

@@ -20,7 +20,7 @@ inline void SetField(engine::Component& c, const char* type, const char* field,
     engine::SceneObject& base;
     explicit Ctx(engine::SceneObject& o) : base(o) {}
     void Problem(const std::string& what) override { ADD_FAILURE() << what; }
-    void Defer(std::function<void()> fn) override { fn(); }
+    void Defer(engine::Callback<void()> fn) override { fn(); }
     engine::SceneObject* Resolve(const std::string& path) override { return base.Find(path); }
   } ctx(c.Owner());
   const engine::ComponentType* t = engine::ComponentRegistry::Get().Find(type);

@@ -693,7 +693,7 @@ TEST_F(PhysicsTest, BadTemplateFieldsAreReportedAndLeaveTheSettingAlone) {
   struct Context : FieldContext {
     std::vector<std::string> problems;
     SceneObject* Resolve(const std::string&) override { return nullptr; }
-    void Defer(std::function<void()>) override {}
+    void Defer(engine::Callback<void()>) override {}
     void Problem(const std::string& what) override { problems.push_back(what); }
   } ctx;
   SceneObject& o = Make("Crate");
@@ -1029,7 +1029,7 @@ TEST_F(PhysicsTest, MeshColliderReadsItsTrianglesFromItsTemplateField) {
   struct Context : FieldContext {
     std::vector<std::string> problems;
     SceneObject* Resolve(const std::string&) override { return nullptr; }
-    void Defer(std::function<void()> fn) override { fn(); }
+    void Defer(engine::Callback<void()> fn) override { fn(); }
     void Problem(const std::string& what) override { problems.push_back(what); }
   };
   const FieldInfo* field = ComponentRegistry::Get().Find("MeshCollider")->FindField("Mesh");

@@ -104,7 +104,7 @@ TEST_F(CurveField, AClonedObjectCopiesTheCurveAndABadKeyIsNamed) {
   struct Context : engine::FieldContext {
     std::vector<std::string> problems;
     engine::SceneObject* Resolve(const std::string&) override { return nullptr; }
-    void Defer(std::function<void()> fn) override { fn(); }
+    void Defer(engine::Callback<void()> fn) override { fn(); }
     void Problem(const std::string& what) override { problems.push_back(what); }
   } ctx;
   const engine::FieldInfo* field =
