@@ -130,12 +130,24 @@ class ShapeCache {
   std::shared_ptr<btCollisionShape> Share(std::unique_ptr<btCollisionShape> made);
   size_t Size() const { return shapes_.size(); }  // kept entries, some maybe expired
 
+  // What a collider's recipe made at a scale (a crowd's thousand members make one capsule):
+  // the collider's recipe, the scale, the offset a frozen body's stand-in keeps (else zero)
+  // and whether it is one. The shape it made last is the one Share returned, and Share keeps
+  // returning it while anything holds it, so a live one found here is what making the shape
+  // again and sharing it would give.
+  using Recipe = std::array<float, 11>;
+  std::shared_ptr<btCollisionShape> Find(const Recipe& recipe) const;
+  void Remember(const Recipe& recipe, const std::shared_ptr<btCollisionShape>& shape);
+
  private:
   using Key = std::array<float, 10>;  // kind, axis, dimensions, margin, scaling, reach
-  std::map<Key, std::weak_ptr<btCollisionShape>, std::less<Key>,
-           PoolAllocator<std::pair<const Key, std::weak_ptr<btCollisionShape>>>>
-      shapes_;
+  template <class K>
+  using Map = std::map<K, std::weak_ptr<btCollisionShape>, std::less<K>,
+                       PoolAllocator<std::pair<const K, std::weak_ptr<btCollisionShape>>>>;
+  Map<Key> shapes_;
   size_t sweep_at_ = 64;  // drop expired entries when the map reaches this size
+  Map<Recipe> recipes_;
+  size_t recipes_sweep_at_ = 64;
 };
 
 inline btVector3 ToBt(const glm::vec3& v) {

@@ -222,7 +222,7 @@ bool Primitive(const btCollisionShape& s) {
 }
 
 bool IsMesh(const Collider& c) {
-  return dynamic_cast<const MeshCollider*>(&c) != nullptr;
+  return c.IsMesh();
 }
 
 }  // namespace
@@ -277,6 +277,19 @@ std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionS
     sweep_at_ = 2 * shapes_.size() + 64;
   }
   return shared;
+}
+
+std::shared_ptr<btCollisionShape> ShapeCache::Find(const Recipe& recipe) const {
+  const auto it = recipes_.find(recipe);
+  return it == recipes_.end() ? nullptr : it->second.lock();
+}
+
+void ShapeCache::Remember(const Recipe& recipe, const std::shared_ptr<btCollisionShape>& shape) {
+  recipes_[recipe] = shape;
+  if (recipes_.size() >= recipes_sweep_at_) {
+    std::erase_if(recipes_, [](const auto& e) { return e.second.expired(); });
+    recipes_sweep_at_ = 2 * recipes_.size() + 64;
+  }
 }
 
 // --- the dynamics world ---
@@ -639,10 +652,10 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
     // A mass carrier only; it touches nothing.
     o.shape = impl_->shapes.Share(std::make_unique<btSphereShape>(0.05f));
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
-    o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
+    o.shape = SharedShape(*o.colliders[0], scale, nullptr);
     o.colliders[0]->child_ = -1;
   } else if (auto at = o.colliders.size() == 1 ? ShapeAtOffset(o) : nullptr) {
-    o.shape = impl_->shapes.Share(std::move(at));
+    o.shape = std::move(at);
     o.colliders[0]->child_ = -1;
     o.offset = ToBt(o.colliders[0]->Center() * scale);
   } else {
@@ -650,7 +663,7 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
     for (size_t i = 0; i < o.colliders.size(); ++i) {
       Collider* c = o.colliders[i];
       c->child_ = static_cast<int>(i);
-      o.children.push_back(impl_->shapes.Share(c->MakeShape(scale)));
+      o.children.push_back(SharedShape(*c, scale, nullptr));
       btTransform local(btQuaternion::getIdentity(), ToBt(c->Center() * scale));
       compound->addChildShape(local, o.children.back().get());
     }
@@ -672,15 +685,42 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   Refilter(o);  // adds it with its layer's filter and applies the body's settings
 }
 
-std::unique_ptr<btCollisionShape> PhysicsWorld::ShapeAtOffset(const PhysObject& o) const {
+std::shared_ptr<btCollisionShape> PhysicsWorld::SharedShape(const Collider& c,
+                                                            const glm::vec3& scale,
+                                                            const glm::vec3* offset) {
+  Collider::Recipe r;
+  if (!c.ShapeRecipe(r)) {
+    std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+    if (offset) made = AtOffset(std::move(made), ToBt(*offset));
+    return made ? impl_->shapes.Share(std::move(made)) : nullptr;
+  }
+  if (offset && r.kind < 3.0f) return nullptr;  // only a capsule has a stand-in (AtOffset)
+  const glm::vec3 at = offset ? *offset : glm::vec3(0.0f);
+  const ShapeCache::Recipe key{
+      r.kind, r.a, r.b, r.c, scale.x, scale.y, scale.z, at.x, at.y, at.z, offset ? 1.0f : 0.0f};
+  if (auto found = impl_->shapes.Find(key)) return found;
+  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+  if (offset) made = AtOffset(std::move(made), ToBt(*offset));
+  if (!made) return nullptr;
+  std::shared_ptr<btCollisionShape> shared = impl_->shapes.Share(std::move(made));
+  impl_->shapes.Remember(key, shared);
+  return shared;
+}
+
+std::shared_ptr<btCollisionShape> PhysicsWorld::ShapeAtOffset(const PhysObject& o) {
   const Collider& c = *o.colliders[0];
   const glm::vec3 scale = glm::abs(o.object->LossyScale());
-  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
   // Frozen upright, a crowd member's capsule keeps the compound's contact reach (AtOffset).
-  if (o.body->FreezeRotation()) return AtOffset(std::move(made), ToBt(c.Center() * scale));
+  if (o.body->FreezeRotation()) {
+    const glm::vec3 offset = c.Center() * scale;
+    return SharedShape(c, scale, &offset);
+  }
   // Free to turn (a ragdoll's limb, a toppling lamp): the bare shape, turning about its own
   // centre with its own inertia, as a limb whose weight sits at its middle does.
-  return Primitive(*made) ? std::move(made) : nullptr;
+  Collider::Recipe r;
+  if (c.ShapeRecipe(r)) return SharedShape(c, scale, nullptr);  // boxes, spheres, capsules
+  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+  return Primitive(*made) ? impl_->shapes.Share(std::move(made)) : nullptr;
 }
 
 void PhysicsWorld::Reshape(RigidBody& b) {
@@ -717,7 +757,7 @@ void PhysicsWorld::JoinCollider(Collider& c) {
   o->world = this;
   o->object = &c.Owner();
   o->colliders.push_back(&c);
-  o->shape = impl_->shapes.Share(c.MakeShape(glm::abs(c.Owner().LossyScale())));
+  o->shape = SharedShape(c, glm::abs(c.Owner().LossyScale()), nullptr);
   o->co = std::make_unique<btCollisionObject>();
   btCollisionObject* co = o->co.get();
   co->setCollisionShape(o->shape.get());
