@@ -136,7 +136,7 @@ class ShapeCache {
   // returning it while anything holds it, so a live one found here is what making the shape
   // again and sharing it would give.
   using Recipe = std::array<float, 11>;
-  std::shared_ptr<btCollisionShape> Find(const Recipe& recipe) const;
+  std::shared_ptr<btCollisionShape> Find(const Recipe& recipe);
   void Remember(const Recipe& recipe, const std::shared_ptr<btCollisionShape>& shape);
 
  private:
@@ -148,6 +148,9 @@ class ShapeCache {
   size_t sweep_at_ = 64;  // drop expired entries when the map reaches this size
   Map<Recipe> recipes_;
   size_t recipes_sweep_at_ = 64;
+  // The last recipe found or made (a crowd's members join one after another).
+  Recipe last_{};
+  std::weak_ptr<btCollisionShape> last_shape_;
 };
 
 inline btVector3 ToBt(const glm::vec3& v) {

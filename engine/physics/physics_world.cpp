@@ -279,13 +279,23 @@ std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionS
   return shared;
 }
 
-std::shared_ptr<btCollisionShape> ShapeCache::Find(const Recipe& recipe) const {
+std::shared_ptr<btCollisionShape> ShapeCache::Find(const Recipe& recipe) {
+  if (recipe == last_)
+    if (auto shape = last_shape_.lock()) return shape;
   const auto it = recipes_.find(recipe);
-  return it == recipes_.end() ? nullptr : it->second.lock();
+  if (it == recipes_.end()) return nullptr;
+  auto shape = it->second.lock();
+  if (shape) {
+    last_ = recipe;
+    last_shape_ = shape;
+  }
+  return shape;
 }
 
 void ShapeCache::Remember(const Recipe& recipe, const std::shared_ptr<btCollisionShape>& shape) {
   recipes_[recipe] = shape;
+  last_ = recipe;
+  last_shape_ = shape;
   if (recipes_.size() >= recipes_sweep_at_) {
     std::erase_if(recipes_, [](const auto& e) { return e.second.expired(); });
     recipes_sweep_at_ = 2 * recipes_.size() + 64;
