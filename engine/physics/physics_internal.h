@@ -62,6 +62,26 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   Islands islands_;
 };
 
+// Bullet's broadphase, its searches of the tree for the entries a box overlaps (a body joining;
+// a body whose box left the fat box kept for it) walked by the module's own loop over a stack
+// kept from search to search, instead of Bullet's (a list of pairs of nodes, made anew for each
+// body that joins). The tree, its updates and the pair cache are Bullet's, and the search visits
+// the nodes in the order Bullet's does, so the pairs are found, and filed, in the same order.
+class Broadphase final : public btDbvtBroadphase {
+ public:
+  Broadphase();
+  btBroadphaseProxy* createProxy(const btVector3& aabb_min, const btVector3& aabb_max,
+                                 int shape_type, void* user, int group, int mask,
+                                 btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
+               btDispatcher* dispatcher) override;
+
+ private:
+  // Files a pair of the proxy with every other entry of the tree its leaf overlaps.
+  void Search(const btDbvtNode* root, btDbvtProxy& proxy);
+  std::vector<const btDbvtNode*> stack_;
+};
+
 struct PhysObject {
   enum Kind { kBody, kStatic, kTrigger };
   uint32_t id = 0;

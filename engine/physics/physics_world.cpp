@@ -302,6 +302,65 @@ void ShapeCache::Remember(const Recipe& recipe, const std::shared_ptr<btCollisio
   }
 }
 
+// --- the broadphase ---
+
+Broadphase::Broadphase() {
+  stack_.resize(128);  // deeper than a tree of many thousand entries; doubled when not
+}
+
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabb_min, const btVector3& aabb_max,
+                                           int shape_type, void* user, int group, int mask,
+                                           btDispatcher* dispatcher) {
+  // Bullet's entry, put in the tree; its search (the moving entries, then the resting) is ours.
+  m_deferedcollide = true;
+  btBroadphaseProxy* made =
+      btDbvtBroadphase::createProxy(aabb_min, aabb_max, shape_type, user, group, mask, dispatcher);
+  m_deferedcollide = false;
+  auto& proxy = *static_cast<btDbvtProxy*>(made);
+  Search(m_sets[0].m_root, proxy);
+  Search(m_sets[1].m_root, proxy);
+  return made;
+}
+
+void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min,
+                         const btVector3& aabb_max, btDispatcher* dispatcher) {
+  // Bullet's update; where it searches after moving the entry (it marks the cache for a clean
+  // up then), the search is ours: the resting entries, then the moving.
+  const bool cleanup = m_needcleanup;
+  m_needcleanup = false;
+  m_deferedcollide = true;
+  btDbvtBroadphase::setAabb(proxy, aabb_min, aabb_max, dispatcher);
+  m_deferedcollide = false;
+  if (!m_needcleanup) {
+    m_needcleanup = cleanup;
+    return;
+  }
+  auto& p = *static_cast<btDbvtProxy*>(proxy);
+  Search(m_sets[1].m_root, p);
+  Search(m_sets[0].m_root, p);
+}
+
+void Broadphase::Search(const btDbvtNode* root, btDbvtProxy& proxy) {
+  const btDbvtNode* leaf = proxy.leaf;
+  const btDbvtVolume volume = leaf->volume;
+  if (!root || !Intersect(root->volume, volume)) return;
+  // Only nodes that overlap go on the stack; the second child above the first, so that it is
+  // searched first, as Bullet does.
+  size_t top = 0;
+  stack_[top++] = root;
+  do {
+    const btDbvtNode* n = stack_[--top];
+    if (n->isinternal()) {
+      if (top + 2 > stack_.size()) stack_.resize(2 * stack_.size());
+      if (Intersect(n->childs[0]->volume, volume)) stack_[top++] = n->childs[0];
+      if (Intersect(n->childs[1]->volume, volume)) stack_[top++] = n->childs[1];
+    } else if (n != leaf) {
+      m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), &proxy);
+      ++m_newpairs;
+    }
+  } while (top != 0);
+}
+
 // --- the dynamics world ---
 
 void DynamicsWorld::predictUnconstraintMotion(btScalar step) {
@@ -404,7 +463,7 @@ void DynamicsWorld::Islands::Solve() {
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   ShapeCache shapes;
