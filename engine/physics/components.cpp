@@ -572,8 +572,9 @@ void Joint::ApplySolverIterations() {
 }
 
 void Joint::Refresh() {
+  if (!constraint_) return;  // not joined yet: it is made from the fields when it joins
   PhysicsWorld* w = WorldOf(*this);
-  if (!w || !constraint_) return;
+  if (!w) return;
   w->Remove(*this);
   if (IsActiveAndEnabled()) w->Queue(*this);
 }
