@@ -36,6 +36,15 @@ class Collider : public Component {
 
   // The shape at the given world scale of the object, centred at the shape's own origin.
   virtual std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const = 0;
+  // What MakeShape makes, as numbers (its kind and its dimensions before the scale): two
+  // colliders of one recipe make the same shape at the same scale, so that the world finds the
+  // shape it shares without making one to compare. False for shapes that are not shared.
+  struct Recipe {
+    float kind = 0.0f, a = 0.0f, b = 0.0f, c = 0.0f;
+  };
+  virtual bool ShapeRecipe(Recipe&) const { return false; }
+  // A mesh collider stays out of a body (static only).
+  bool IsMesh() const { return mesh_; }
 
  protected:
   void Enabled() override;
@@ -43,6 +52,7 @@ class Collider : public Component {
   void Destroyed() override;
   // Called after a shape parameter changed: the world rebuilds what uses this collider.
   void ShapeChanged();
+  bool mesh_ = false;
 
  private:
   friend class PhysicsWorld;
@@ -61,6 +71,7 @@ class BoxCollider : public Collider {
   const glm::vec3& Size() const { return size_; }
   void SetSize(const glm::vec3& s);
   std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
+  bool ShapeRecipe(Recipe& out) const override;
 
  private:
   friend struct BoxColliderFields;
@@ -72,6 +83,7 @@ class SphereCollider : public Collider {
   float Radius() const { return radius_; }
   void SetRadius(float r);
   std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
+  bool ShapeRecipe(Recipe& out) const override;
 
  private:
   float radius_ = 0.5f;
@@ -87,6 +99,7 @@ class CapsuleCollider : public Collider {
   int Direction() const { return direction_; }
   void SetDirection(int axis);
   std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
+  bool ShapeRecipe(Recipe& out) const override;
 
  private:
   float radius_ = 0.5f;
@@ -98,6 +111,7 @@ class CapsuleCollider : public Collider {
 // object with a dynamic body it is left out of the body with an error.
 class MeshCollider : public Collider {
  public:
+  MeshCollider() { mesh_ = true; }
   void SetMesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices);
   const std::vector<glm::vec3>& Vertices() const { return vertices_; }
   const std::vector<uint32_t>& Indices() const { return indices_; }

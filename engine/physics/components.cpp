@@ -395,6 +395,11 @@ std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const glm::vec3& scale)
   return std::make_unique<btBoxShape>(ToBt(size_ * scale * 0.5f));
 }
 
+bool BoxCollider::ShapeRecipe(Recipe& out) const {
+  out = {1.0f, size_.x, size_.y, size_.z};
+  return true;
+}
+
 void SphereCollider::SetRadius(float r) {
   radius_ = std::max(1e-4f, std::abs(r));
   ShapeChanged();
@@ -402,6 +407,11 @@ void SphereCollider::SetRadius(float r) {
 
 std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(const glm::vec3& scale) const {
   return std::make_unique<btSphereShape>(radius_ * std::max(scale.x, std::max(scale.y, scale.z)));
+}
+
+bool SphereCollider::ShapeRecipe(Recipe& out) const {
+  out = {2.0f, radius_, 0.0f, 0.0f};
+  return true;
 }
 
 void CapsuleCollider::SetRadius(float r) {
@@ -438,6 +448,11 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(const glm::vec3& sc
     default:
       return std::make_unique<btCapsuleShape>(r, straight);
   }
+}
+
+bool CapsuleCollider::ShapeRecipe(Recipe& out) const {
+  out = {3.0f + static_cast<float>(direction_), radius_, height_, 0.0f};
+  return true;
 }
 
 namespace {
@@ -557,8 +572,9 @@ void Joint::ApplySolverIterations() {
 }
 
 void Joint::Refresh() {
+  if (!constraint_) return;  // not joined yet: it is made from the fields when it joins
   PhysicsWorld* w = WorldOf(*this);
-  if (!w || !constraint_) return;
+  if (!w) return;
   w->Remove(*this);
   if (IsActiveAndEnabled()) w->Queue(*this);
 }

@@ -62,6 +62,26 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   Islands islands_;
 };
 
+// Bullet's broadphase, its searches of the tree for the entries a box overlaps (a body joining;
+// a body whose box left the fat box kept for it) walked by the module's own loop over a stack
+// kept from search to search, instead of Bullet's (a list of pairs of nodes, made anew for each
+// body that joins). The tree, its updates and the pair cache are Bullet's, and the search visits
+// the nodes in the order Bullet's does, so the pairs are found, and filed, in the same order.
+class Broadphase final : public btDbvtBroadphase {
+ public:
+  Broadphase();
+  btBroadphaseProxy* createProxy(const btVector3& aabb_min, const btVector3& aabb_max,
+                                 int shape_type, void* user, int group, int mask,
+                                 btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min, const btVector3& aabb_max,
+               btDispatcher* dispatcher) override;
+
+ private:
+  // Files a pair of the proxy with every other entry of the tree its leaf overlaps.
+  void Search(const btDbvtNode* root, btDbvtProxy& proxy);
+  std::vector<const btDbvtNode*> stack_;
+};
+
 struct PhysObject {
   enum Kind { kBody, kStatic, kTrigger };
   uint32_t id = 0;
@@ -130,12 +150,27 @@ class ShapeCache {
   std::shared_ptr<btCollisionShape> Share(std::unique_ptr<btCollisionShape> made);
   size_t Size() const { return shapes_.size(); }  // kept entries, some maybe expired
 
+  // What a collider's recipe made at a scale (a crowd's thousand members make one capsule):
+  // the collider's recipe, the scale, the offset a frozen body's stand-in keeps (else zero)
+  // and whether it is one. The shape it made last is the one Share returned, and Share keeps
+  // returning it while anything holds it, so a live one found here is what making the shape
+  // again and sharing it would give.
+  using Recipe = std::array<float, 11>;
+  std::shared_ptr<btCollisionShape> Find(const Recipe& recipe);
+  void Remember(const Recipe& recipe, const std::shared_ptr<btCollisionShape>& shape);
+
  private:
   using Key = std::array<float, 10>;  // kind, axis, dimensions, margin, scaling, reach
-  std::map<Key, std::weak_ptr<btCollisionShape>, std::less<Key>,
-           PoolAllocator<std::pair<const Key, std::weak_ptr<btCollisionShape>>>>
-      shapes_;
+  template <class K>
+  using Map = std::map<K, std::weak_ptr<btCollisionShape>, std::less<K>,
+                       PoolAllocator<std::pair<const K, std::weak_ptr<btCollisionShape>>>>;
+  Map<Key> shapes_;
   size_t sweep_at_ = 64;  // drop expired entries when the map reaches this size
+  Map<Recipe> recipes_;
+  size_t recipes_sweep_at_ = 64;
+  // The last recipe found or made (a crowd's members join one after another).
+  Recipe last_{};
+  std::weak_ptr<btCollisionShape> last_shape_;
 };
 
 inline btVector3 ToBt(const glm::vec3& v) {

@@ -222,7 +222,7 @@ bool Primitive(const btCollisionShape& s) {
 }
 
 bool IsMesh(const Collider& c) {
-  return dynamic_cast<const MeshCollider*>(&c) != nullptr;
+  return c.IsMesh();
 }
 
 }  // namespace
@@ -277,6 +277,88 @@ std::shared_ptr<btCollisionShape> ShapeCache::Share(std::unique_ptr<btCollisionS
     sweep_at_ = 2 * shapes_.size() + 64;
   }
   return shared;
+}
+
+std::shared_ptr<btCollisionShape> ShapeCache::Find(const Recipe& recipe) {
+  if (recipe == last_)
+    if (auto shape = last_shape_.lock()) return shape;
+  const auto it = recipes_.find(recipe);
+  if (it == recipes_.end()) return nullptr;
+  auto shape = it->second.lock();
+  if (shape) {
+    last_ = recipe;
+    last_shape_ = shape;
+  }
+  return shape;
+}
+
+void ShapeCache::Remember(const Recipe& recipe, const std::shared_ptr<btCollisionShape>& shape) {
+  recipes_[recipe] = shape;
+  last_ = recipe;
+  last_shape_ = shape;
+  if (recipes_.size() >= recipes_sweep_at_) {
+    std::erase_if(recipes_, [](const auto& e) { return e.second.expired(); });
+    recipes_sweep_at_ = 2 * recipes_.size() + 64;
+  }
+}
+
+// --- the broadphase ---
+
+Broadphase::Broadphase() {
+  stack_.resize(128);  // deeper than a tree of many thousand entries; doubled when not
+}
+
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabb_min, const btVector3& aabb_max,
+                                           int shape_type, void* user, int group, int mask,
+                                           btDispatcher* dispatcher) {
+  // Bullet's entry, put in the tree; its search (the moving entries, then the resting) is ours.
+  m_deferedcollide = true;
+  btBroadphaseProxy* made =
+      btDbvtBroadphase::createProxy(aabb_min, aabb_max, shape_type, user, group, mask, dispatcher);
+  m_deferedcollide = false;
+  auto& proxy = *static_cast<btDbvtProxy*>(made);
+  Search(m_sets[0].m_root, proxy);
+  Search(m_sets[1].m_root, proxy);
+  return made;
+}
+
+void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb_min,
+                         const btVector3& aabb_max, btDispatcher* dispatcher) {
+  // Bullet's update; where it searches after moving the entry (it marks the cache for a clean
+  // up then), the search is ours: the resting entries, then the moving.
+  const bool cleanup = m_needcleanup;
+  m_needcleanup = false;
+  m_deferedcollide = true;
+  btDbvtBroadphase::setAabb(proxy, aabb_min, aabb_max, dispatcher);
+  m_deferedcollide = false;
+  if (!m_needcleanup) {
+    m_needcleanup = cleanup;
+    return;
+  }
+  auto& p = *static_cast<btDbvtProxy*>(proxy);
+  Search(m_sets[1].m_root, p);
+  Search(m_sets[0].m_root, p);
+}
+
+void Broadphase::Search(const btDbvtNode* root, btDbvtProxy& proxy) {
+  const btDbvtNode* leaf = proxy.leaf;
+  const btDbvtVolume volume = leaf->volume;
+  if (!root || !Intersect(root->volume, volume)) return;
+  // Only nodes that overlap go on the stack; the second child above the first, so that it is
+  // searched first, as Bullet does.
+  size_t top = 0;
+  stack_[top++] = root;
+  do {
+    const btDbvtNode* n = stack_[--top];
+    if (n->isinternal()) {
+      if (top + 2 > stack_.size()) stack_.resize(2 * stack_.size());
+      if (Intersect(n->childs[0]->volume, volume)) stack_[top++] = n->childs[0];
+      if (Intersect(n->childs[1]->volume, volume)) stack_[top++] = n->childs[1];
+    } else if (n != leaf) {
+      m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(n->data), &proxy);
+      ++m_newpairs;
+    }
+  } while (top != 0);
 }
 
 // --- the dynamics world ---
@@ -381,7 +463,7 @@ void DynamicsWorld::Islands::Solve() {
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  Broadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   ShapeCache shapes;
@@ -639,10 +721,10 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
     // A mass carrier only; it touches nothing.
     o.shape = impl_->shapes.Share(std::make_unique<btSphereShape>(0.05f));
   } else if (o.colliders.size() == 1 && o.colliders[0]->Center() == glm::vec3(0.0f)) {
-    o.shape = impl_->shapes.Share(o.colliders[0]->MakeShape(scale));
+    o.shape = SharedShape(*o.colliders[0], scale, nullptr);
     o.colliders[0]->child_ = -1;
   } else if (auto at = o.colliders.size() == 1 ? ShapeAtOffset(o) : nullptr) {
-    o.shape = impl_->shapes.Share(std::move(at));
+    o.shape = std::move(at);
     o.colliders[0]->child_ = -1;
     o.offset = ToBt(o.colliders[0]->Center() * scale);
   } else {
@@ -650,7 +732,7 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
     for (size_t i = 0; i < o.colliders.size(); ++i) {
       Collider* c = o.colliders[i];
       c->child_ = static_cast<int>(i);
-      o.children.push_back(impl_->shapes.Share(c->MakeShape(scale)));
+      o.children.push_back(SharedShape(*c, scale, nullptr));
       btTransform local(btQuaternion::getIdentity(), ToBt(c->Center() * scale));
       compound->addChildShape(local, o.children.back().get());
     }
@@ -672,15 +754,42 @@ void PhysicsWorld::BuildBodyShape(PhysObject& o) {
   Refilter(o);  // adds it with its layer's filter and applies the body's settings
 }
 
-std::unique_ptr<btCollisionShape> PhysicsWorld::ShapeAtOffset(const PhysObject& o) const {
+std::shared_ptr<btCollisionShape> PhysicsWorld::SharedShape(const Collider& c,
+                                                            const glm::vec3& scale,
+                                                            const glm::vec3* offset) {
+  Collider::Recipe r;
+  if (!c.ShapeRecipe(r)) {
+    std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+    if (offset) made = AtOffset(std::move(made), ToBt(*offset));
+    return made ? impl_->shapes.Share(std::move(made)) : nullptr;
+  }
+  if (offset && r.kind < 3.0f) return nullptr;  // only a capsule has a stand-in (AtOffset)
+  const glm::vec3 at = offset ? *offset : glm::vec3(0.0f);
+  const ShapeCache::Recipe key{
+      r.kind, r.a, r.b, r.c, scale.x, scale.y, scale.z, at.x, at.y, at.z, offset ? 1.0f : 0.0f};
+  if (auto found = impl_->shapes.Find(key)) return found;
+  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+  if (offset) made = AtOffset(std::move(made), ToBt(*offset));
+  if (!made) return nullptr;
+  std::shared_ptr<btCollisionShape> shared = impl_->shapes.Share(std::move(made));
+  impl_->shapes.Remember(key, shared);
+  return shared;
+}
+
+std::shared_ptr<btCollisionShape> PhysicsWorld::ShapeAtOffset(const PhysObject& o) {
   const Collider& c = *o.colliders[0];
   const glm::vec3 scale = glm::abs(o.object->LossyScale());
-  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
   // Frozen upright, a crowd member's capsule keeps the compound's contact reach (AtOffset).
-  if (o.body->FreezeRotation()) return AtOffset(std::move(made), ToBt(c.Center() * scale));
+  if (o.body->FreezeRotation()) {
+    const glm::vec3 offset = c.Center() * scale;
+    return SharedShape(c, scale, &offset);
+  }
   // Free to turn (a ragdoll's limb, a toppling lamp): the bare shape, turning about its own
   // centre with its own inertia, as a limb whose weight sits at its middle does.
-  return Primitive(*made) ? std::move(made) : nullptr;
+  Collider::Recipe r;
+  if (c.ShapeRecipe(r)) return SharedShape(c, scale, nullptr);  // boxes, spheres, capsules
+  std::unique_ptr<btCollisionShape> made = c.MakeShape(scale);
+  return Primitive(*made) ? impl_->shapes.Share(std::move(made)) : nullptr;
 }
 
 void PhysicsWorld::Reshape(RigidBody& b) {
@@ -717,7 +826,7 @@ void PhysicsWorld::JoinCollider(Collider& c) {
   o->world = this;
   o->object = &c.Owner();
   o->colliders.push_back(&c);
-  o->shape = impl_->shapes.Share(c.MakeShape(glm::abs(c.Owner().LossyScale())));
+  o->shape = SharedShape(c, glm::abs(c.Owner().LossyScale()), nullptr);
   o->co = std::make_unique<btCollisionObject>();
   btCollisionObject* co = o->co.get();
   co->setCollisionShape(o->shape.get());

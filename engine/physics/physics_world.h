@@ -164,7 +164,11 @@ class PhysicsWorld : public System {
   void DetachJoints(RigidBody& b);
   void BuildBodyShape(PhysObject& o);
   // The one offset collider of a body as a bare shape at the offset, or null for a compound.
-  std::unique_ptr<btCollisionShape> ShapeAtOffset(const PhysObject& o) const;
+  std::shared_ptr<btCollisionShape> ShapeAtOffset(const PhysObject& o);
+  // The shared shape of a collider at the scale; with an offset, the stand-in a frozen body
+  // carries there (null when its kind has none). Found by the collider's recipe when made before.
+  std::shared_ptr<btCollisionShape> SharedShape(const Collider& c, const glm::vec3& scale,
+                                                const glm::vec3* offset);
   void Flush(bool before_step);  // before a step it also keeps the bodies' velocities
   void SyncToBullet(bool before_step);
   void Sync(PhysObject& o);

@@ -4,15 +4,19 @@
 // sleeper is given a velocity without waking, (in one case) a fast body uses continuous
 // collision, and (in another) chains of bodies linked by joints tumble onto the floor and onto
 // each other beside a scatter of loose boxes, each its own island, as a heap of ragdolls among a
-// crowd.
+// crowd, and (in a third) a packed crowd of capsules joins at once and is run through. The
+// engine's broadphase searches its tree with its own loop: the pairs it files must be Bullet's,
+// in Bullet's order, at every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/physics/physics_internal.h"
 
+using engine::Broadphase;
 using engine::DynamicsWorld;
 
 namespace {
@@ -21,20 +25,22 @@ struct Case {
   const char* name;
   bool ccd;             // one fast body with continuous collision falls onto the floor
   bool chains = false;  // chains of jointed boxes and loose boxes
+  bool crowd = false;   // a crowd of capsules, their boxes overlapping, runs into each other
 };
 
 // One Bullet world of the given kind with the test's bodies; every operation is the same for
 // both kinds.
-template <typename World>
+template <typename World, typename Broad>
 struct Rig {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  Broad broadphase;
   btSequentialImpulseConstraintSolver solver;
   World world{&dispatcher, &broadphase, &solver, &config};
   btBoxShape floor_shape{btVector3(20, 0.5f, 20)};
   btBoxShape box_shape{btVector3(0.5f, 0.5f, 0.5f)};
   btSphereShape ball_shape{0.5f};
+  btCapsuleShape capsule_shape{0.3f, 1.2f};
   std::vector<std::unique_ptr<btRigidBody>> bodies;        // floor, 5 boxes, ball, lone box, [fast]
   std::vector<std::unique_ptr<btTypedConstraint>> joints;  // gone before the bodies
 
@@ -50,9 +56,11 @@ struct Rig {
     return b;
   }
 
-  explicit Rig(bool ccd, bool chains) {
+  explicit Rig(const Case& c) {
+    const bool ccd = c.ccd, chains = c.chains;
     world.setGravity(btVector3(0, -9.8f, 0));
-    world.setForceUpdateAllAabbs(false);  // as the engine runs it
+    world.setForceUpdateAllAabbs(false);     // as the engine runs it
+    broadphase.setVelocityPrediction(0.5f);  // same
     Add(floor_shape, 0, btVector3(0, -0.5f, 0));
     for (int i = 0; i < 5; ++i)
       Add(box_shape, 1, btVector3(static_cast<float>(i) * 1.01f, 0.5f, 0));
@@ -90,6 +98,14 @@ struct Rig {
       // One chain falls across another.
       bodies[bodies.size() - 21]->setLinearVelocity(btVector3(-6, 0, 0));
     }
+    if (c.crowd) {  // 8 x 6 at a 0.7 pitch, in two layers, the upper one falling onto the lower
+      for (int i = 0; i < 96; ++i) {
+        const btVector3 at(-2.5f + 0.7f * static_cast<float>(i % 8), 0.95f + 2.0f * (i / 48),
+                           10.0f + 0.7f * static_cast<float>((i / 8) % 6));
+        btRigidBody& b = Add(capsule_shape, 0.2f, at);
+        if (i % 7 == 0) b.setLinearVelocity(btVector3(1.5f, 0, 2.5f));
+      }
+    }
   }
 
   // What game code does at a given step, before stepping.
@@ -106,14 +122,30 @@ struct Rig {
 class DynamicsWorldTest : public testing::TestWithParam<Case> {};
 
 TEST_P(DynamicsWorldTest, SameSimulationAsBulletsOwnWorld) {
-  Rig<btDiscreteDynamicsWorld> bare(GetParam().ccd, GetParam().chains);
-  Rig<DynamicsWorld> ours(GetParam().ccd, GetParam().chains);
+  Rig<btDiscreteDynamicsWorld, btDbvtBroadphase> bare(GetParam());
+  Rig<DynamicsWorld, Broadphase> ours(GetParam());
+  // The pairs of the cache, each as the two bodies' indices, in the cache's order.
+  auto pairs = [](auto& rig) {
+    std::vector<std::pair<int, int>> out;
+    const btBroadphasePairArray& all =
+        rig.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < all.size(); ++i)
+      out.emplace_back(
+          static_cast<btCollisionObject*>(all[i].m_pProxy0->m_clientObject)->getWorldArrayIndex(),
+          static_cast<btCollisionObject*>(all[i].m_pProxy1->m_clientObject)->getWorldArrayIndex());
+    return out;
+  };
+  ASSERT_EQ(pairs(bare), pairs(ours)) << "as the bodies joined";
+  size_t most_pairs = 0;
   bool slept = false, woke = false;
   for (int step = 0; step < 400; ++step) {
     bare.Act(step);
     ours.Act(step);
     bare.world.stepSimulation(0.02f, 0, 0.02f);
     ours.world.stepSimulation(0.02f, 0, 0.02f);
+    const auto filed = pairs(bare);
+    ASSERT_EQ(filed, pairs(ours)) << "at step " << step;
+    most_pairs = std::max(most_pairs, filed.size());
     for (size_t i = 0; i < bare.bodies.size(); ++i) {
       const btRigidBody& a = *bare.bodies[i];
       const btRigidBody& b = *ours.bodies[i];
@@ -131,8 +163,11 @@ TEST_P(DynamicsWorldTest, SameSimulationAsBulletsOwnWorld) {
           !bare.bodies[1]->isActive() && !bare.bodies[6]->isActive() && !bare.bodies[7]->isActive();
     if (step > 150 && bare.bodies[1]->getWorldTransform().getOrigin().x() > 0.1f) woke = true;
   }
-  EXPECT_TRUE(slept);    // the boxes and the ball were asleep before the knock
-  EXPECT_TRUE(woke);     // and the knock moved the row
+  EXPECT_TRUE(slept);  // the boxes and the ball were asleep before the knock
+  EXPECT_TRUE(woke);   // and the knock moved the row
+  if (GetParam().crowd) {
+    EXPECT_GT(most_pairs, 150u);  // the crowd's boxes overlapped
+  }
   if (GetParam().ccd) {  // the fast ball stopped on the floor instead of passing through it
     EXPECT_GT(bare.bodies[8]->getWorldTransform().getOrigin().y(), 0.0f);
   }
@@ -140,7 +175,8 @@ TEST_P(DynamicsWorldTest, SameSimulationAsBulletsOwnWorld) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, DynamicsWorldTest,
                          testing::Values(Case{"sleepers", false}, Case{"with_ccd", true},
-                                         Case{"jointed_chains", false, true}),
+                                         Case{"jointed_chains", false, true},
+                                         Case{"crowd", false, false, true}),
                          [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
 }  // namespace

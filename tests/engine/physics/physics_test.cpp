@@ -683,6 +683,45 @@ TEST_F(PhysicsTest, IdenticalCollidersShareAShapeAndAChangeTouchesOnlyItsOwn) {
   EXPECT_TRUE(a->InWorld() && b->InWorld());
 }
 
+// Frozen members with the same offset capsule share one stand-in (not the bare capsule, nor the
+// stand-in of another offset); once every holder is gone, a new member gets a live shape of its
+// own, made again.
+TEST_F(PhysicsTest, FrozenOffsetCapsulesShareAStandInAndOneThatWentIsMadeAgain) {
+  auto member = [&](const std::string& name, float centre, bool frozen) {
+    SceneObject& o = Make(name);
+    auto& b = o.AddComponent<RigidBody>();
+    b.SetUseGravity(false);
+    b.SetFreezeRotation(frozen);
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.SetRadius(0.3f);
+    c.SetHeight(1.8f);
+    c.SetCenter({0, centre, 0});
+    return &b;
+  };
+  RigidBody* a = member("A", 0.92f, true);
+  RigidBody* b = member("B", 0.92f, true);
+  RigidBody* higher = member("Higher", 1.2f, true);
+  RigidBody* free = member("Free", 0.92f, false);
+  RigidBody* centred = member("Centred", 0.0f, true);
+  world().Flush();
+  auto shape = [](RigidBody* r) { return r->Native()->getCollisionShape(); };
+  EXPECT_EQ(shape(a), shape(b));
+  EXPECT_NE(shape(a), shape(higher));
+  EXPECT_NE(shape(a), shape(free));
+  EXPECT_EQ(shape(free), shape(centred));  // a free limb's bare capsule, as a centred one
+  EXPECT_NE(shape(a)->getAngularMotionDisc(), shape(free)->getAngularMotionDisc());
+  const btScalar disc = shape(a)->getAngularMotionDisc();
+  for (RigidBody* r : {a, b}) scene().Destroy(r->Owner());
+  Step();
+  RigidBody* again = member("Again", 0.92f, true);
+  world().Flush();
+  ASSERT_TRUE(again->InWorld());
+  EXPECT_EQ(shape(again)->getShapeType(), CAPSULE_SHAPE_PROXYTYPE);
+  EXPECT_FLOAT_EQ(shape(again)->getAngularMotionDisc(), disc);
+  Step(5);
+  EXPECT_TRUE(again->InWorld());
+}
+
 }  // namespace
 
 namespace {
