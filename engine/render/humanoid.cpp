@@ -81,6 +81,15 @@ MeshPtr Humanoid() {
 
 }  // namespace procedural
 
+namespace {
+constexpr std::array<size_t, rig::kBoneCount> kChildBones = [] {
+  std::array<size_t, rig::kBoneCount> n{};
+  for (const rig::BoneDef& def : rig::kBones)
+    if (def.parent >= 0) ++n[static_cast<size_t>(def.parent)];
+  return n;
+}();
+}  // namespace
+
 Humanoid BuildHumanoid(SceneObject& root, MaterialPtr material) {
   Humanoid h;
   Scene& scene = root.GetScene();
@@ -97,6 +106,8 @@ Humanoid BuildHumanoid(SceneObject& root, MaterialPtr material) {
     if (!bone) {
       bone = &scene.CreateObject(std::string(def.name), &parent);
       bone->SetLocalPosition(def.local);
+      // Its child bones' list grows once, with room for one more (the chest's colour mark).
+      if (kChildBones[i]) bone->Reserve(0, kChildBones[i] + 1);
       made[i] = true;
     }
     h.bones[i] = bone;
