@@ -85,12 +85,25 @@ void MeshBuilder::Tri(uint32_t a, uint32_t b, uint32_t c) {
   i_.insert(i_.end(), {a, b, c});
 }
 
-void MeshBuilder::FlatTri(const Vertex& a, const Vertex& b, const Vertex& c, glm::vec3 n) {
-  const glm::vec3 cr = glm::cross(b.position - a.position, c.position - a.position);
-  if (glm::dot(cr, cr) < 1e-14f) return;     // degenerate
-  const bool turn = glm::dot(cr, n) > 0.0f;  // the winding, as in Tri
-  glm::vec3 fn = glm::normalize(cr);
+namespace {
+// The face of a faceted triangle whose corners' normals sum to `n`: false when it is degenerate;
+// else its normal `fn`, and whether its last two corners swap so that it winds as a front face
+// (as in Tri).
+[[gnu::always_inline]] inline bool FlatFace(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 n,
+                                            glm::vec3& fn, bool& turn) {
+  const glm::vec3 cr = glm::cross(b - a, c - a);
+  if (glm::dot(cr, cr) < 1e-14f) return false;  // degenerate
+  turn = glm::dot(cr, n) > 0.0f;
+  fn = glm::normalize(cr);
   if (glm::dot(fn, n) < 0.0f) fn = -fn;
+  return true;
+}
+}  // namespace
+
+void MeshBuilder::FlatTri(const Vertex& a, const Vertex& b, const Vertex& c, glm::vec3 n) {
+  glm::vec3 fn;
+  bool turn;
+  if (!FlatFace(a.position, b.position, c.position, n, fn, turn)) return;
   const auto first = static_cast<uint32_t>(v_.size());
   v_.push_back(a);
   v_.push_back(turn ? c : b);
@@ -105,10 +118,41 @@ void MeshBuilder::FlatTri(const Vertex& a, const Vertex& b, const Vertex& c, glm
 void MeshBuilder::FlatQuad(const glm::vec3 (&p)[4], glm::vec3 n) {
   // Every corner has the face's normal, so their sum is the same for both triangles.
   const glm::vec3 facing = Facing(n), sum = facing + facing + facing;
-  const Vertex a = At(p[0], facing, {0, 0}), b = At(p[1], facing, {1, 0}),
-               c = At(p[2], facing, {1, 1}), d = At(p[3], facing, {0, 1});
-  FlatTri(a, b, c, sum);
-  FlatTri(a, c, d, sum);
+  static constexpr glm::vec2 kUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  if (blend_) {  // the corners' weights differ
+    const Vertex a = At(p[0], facing, kUv[0]), b = At(p[1], facing, kUv[1]),
+                 c = At(p[2], facing, kUv[2]), d = At(p[3], facing, kUv[3]);
+    FlatTri(a, b, c, sum);
+    FlatTri(a, c, d, sum);
+    return;
+  }
+  // Triangles 0 1 2 and 0 2 3, written in place: the corners differ only in place and uv.
+  const glm::u8vec4 bones(static_cast<uint8_t>(bone_), 0, 0, 0), weights(255, 0, 0, 0);
+  const size_t first = v_.size();
+  v_.resize(first + 6);
+  Vertex* out = v_.data() + first;
+  auto put = [&](Vertex& v, int k, glm::vec3 fn) {
+    v.position = p[k];
+    v.normal = fn;
+    v.uv = kUv[k];
+    v.colour = colour_;
+    v.bones = bones;
+    v.weights = weights;
+  };
+  size_t count = 0;
+  for (const int second : {1, 2}) {
+    glm::vec3 fn;
+    bool turn;
+    if (!FlatFace(p[0], p[second], p[second + 1], sum, fn, turn)) continue;
+    put(out[count], 0, fn);
+    put(out[count + 1], turn ? second + 1 : second, fn);
+    put(out[count + 2], turn ? second : second + 1, fn);
+    count += 3;
+  }
+  if (count < 6) v_.resize(first + count);
+  const size_t at = i_.size();
+  i_.resize(at + count);
+  for (size_t k = 0; k < count; ++k) i_[at + k] = static_cast<uint32_t>(first + k);
 }
 
 void MeshBuilder::Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 normal) {
