@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <tuple>
+#include <utility>
 
 #include "engine/assets/humanoid_rig.h"
 #include "engine/core/scene_object.h"
@@ -283,6 +284,44 @@ TEST_F(HumanoidTest, MembersOutOfViewBuildNoPalette) {
   RenderSystem& rs = RenderSystem::Of(eng);
   EXPECT_EQ(rs.Prepare(), 2);
   EXPECT_EQ(rs.Prepared().palettes, 2);
+}
+
+// A renderer is in the render system's list once while it is on, however often it and its
+// object are switched on and off, and not at all while off or once destroyed.
+TEST_F(HumanoidTest, RenderersAreListedOnceWhileOn) {
+  RenderLists& lists = RenderSystem::Of(eng).Lists();
+  SceneObject& prop = Make("Prop");
+  SceneObject& body = Make("Body");
+  auto& mesh = prop.AddComponent<MeshRenderer>();
+  auto& skinned = body.AddComponent<SkinnedMeshRenderer>();
+  auto listed = [&] {
+    return std::pair{std::count(lists.meshes.begin(), lists.meshes.end(), &mesh),
+                     std::count(lists.skinned.begin(), lists.skinned.end(), &skinned)};
+  };
+  const struct {
+    const char* step;
+    std::function<void(SceneObject&, Component&)> apply;
+    long count;
+  } steps[] = {
+      {"added", [](SceneObject&, Component&) {}, 1},
+      {"object off", [](SceneObject& o, Component&) { o.SetActive(false); }, 0},
+      {"disabled while off", [](SceneObject&, Component& c) { c.SetEnabled(false); }, 0},
+      {"object on, still disabled", [](SceneObject& o, Component&) { o.SetActive(true); }, 0},
+      {"enabled", [](SceneObject&, Component& c) { c.SetEnabled(true); }, 1},
+      {"enabled again", [](SceneObject&, Component& c) { c.SetEnabled(true); }, 1},
+      {"off and on", [](SceneObject& o, Component&) { o.SetActive(false), o.SetActive(true); }, 1},
+      {"disabled", [](SceneObject&, Component& c) { c.SetEnabled(false); }, 0},
+      {"enabled", [](SceneObject&, Component& c) { c.SetEnabled(true); }, 1},
+  };
+  for (const auto& s : steps) {
+    s.apply(prop, mesh);
+    s.apply(body, skinned);
+    EXPECT_EQ(listed(), std::pair(s.count, s.count)) << s.step;
+  }
+  scene().Destroy(prop);
+  scene().Destroy(body);
+  Frames(1);
+  EXPECT_TRUE(lists.meshes.empty() && lists.skinned.empty()) << "destroyed";
 }
 
 }  // namespace
