@@ -111,7 +111,7 @@ void ColourMark::Build() {
     if (!r) r = &m->AddComponent<engine::render::MeshRenderer>();
     r->SetMaterial(material);
     r->cast_shadows = false;
-    m->SetActive(false);
+    if (m->ActiveSelf()) m->SetActive(false);
     marks_[static_cast<size_t>(side)] = engine::Ref<engine::SceneObject>(m);
     renderers_[static_cast<size_t>(side)] = engine::Ref<engine::render::MeshRenderer>(r);
   }

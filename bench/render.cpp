@@ -1,7 +1,8 @@
 // Rendering cost of crowds: frame CPU time and draw calls for N walking humanoids on screen,
 // drawn through a real GL context (SDL's offscreen driver: Mesa's software rasteriser here, so
 // the wall time includes rasterising; the CPU figure "render_cpu_ms" is the renderer's own
-// submission work), and the skinning palettes alone.
+// submission work), the skinning palettes alone, and building a level's track mesh (done as the
+// level is placed).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -112,6 +113,19 @@ void BM_CrowdPalettes(benchmark::State& state) {
   Log::SetConsole(true);
 }
 BENCHMARK(BM_CrowdPalettes)->Arg(300);
+
+// A level's track mesh, built afresh (the shipped levels' tracks are 146 to 296 m long).
+void BM_TrackMesh(benchmark::State& state) {
+  const auto length = static_cast<float>(state.range(0));
+  size_t vertices = 0;
+  for (auto _ : state) {
+    MeshPtr m = procedural::Track(length, 6.0f);
+    vertices = m->vertices.size();
+    benchmark::DoNotOptimize(m->vertices.data());
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_TrackMesh)->Arg(146)->Arg(296)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -81,24 +81,41 @@ MeshPtr Humanoid() {
 
 }  // namespace procedural
 
+namespace {
+constexpr std::array<size_t, rig::kBoneCount> kChildBones = [] {
+  std::array<size_t, rig::kBoneCount> n{};
+  for (const rig::BoneDef& def : rig::kBones)
+    if (def.parent >= 0) ++n[static_cast<size_t>(def.parent)];
+  return n;
+}();
+}  // namespace
+
 Humanoid BuildHumanoid(SceneObject& root, MaterialPtr material) {
   Humanoid h;
   Scene& scene = root.GetScene();
+  // A bone made here has no children yet but the bones made after it, so only below the root
+  // and below bones that were there already can one be found.
+  std::array<bool, rig::kBoneCount> made{};
   for (int i = 0; i < rig::kBoneCount; ++i) {
     const rig::BoneDef& def = rig::kBones[i];
     SceneObject& parent = def.parent < 0 ? root : *h.bones[def.parent];
     SceneObject* bone = nullptr;
-    for (SceneObject* c : parent.Children())
-      if (c->Name() == def.name) bone = c;
+    if (def.parent < 0 || !made[def.parent])
+      for (SceneObject* c : parent.Children())
+        if (c->Name() == def.name) bone = c;
     if (!bone) {
       bone = &scene.CreateObject(std::string(def.name), &parent);
       bone->SetLocalPosition(def.local);
+      // Its child bones' list grows once, with room for one more (the chest's colour mark).
+      if (kChildBones[i]) bone->Reserve(0, kChildBones[i] + 1);
+      made[i] = true;
     }
     h.bones[i] = bone;
   }
   SkinnedMeshRenderer* smr = root.GetComponent<SkinnedMeshRenderer>();
   if (!smr) smr = &root.AddComponent<SkinnedMeshRenderer>();
-  smr->SetMesh(GetMesh("Humanoid"));
+  static const MeshPtr mesh = GetMesh("Humanoid");  // built once, shared by every character
+  smr->SetMesh(mesh);
   smr->SetMaterial(std::move(material));
   smr->bones.assign(h.bones.begin(), h.bones.end());
   const auto& inv = HumanoidInverseBind();

@@ -1,8 +1,10 @@
 #include "engine/render/material.h"
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/core/json_read.h"
@@ -80,11 +82,35 @@ MaterialPtr ParseMaterial(std::string_view text, std::string name) {
 
 namespace {
 // Assets folder -> resource name -> material; looked up with views, so a hit allocates nothing.
-using MaterialCache =
-    std::map<std::string, std::map<std::string, MaterialPtr, std::less<>>, std::less<>>;
+// Every crowd member looks up its materials as a level is placed: the names are hashed, and the
+// folder looked in last is found again without a search.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const {  // FNV-1a: the names are a few letters long
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+using FolderCache = std::unordered_map<std::string, MaterialPtr, NameHash, std::equal_to<>>;
+struct MaterialCache {
+  std::map<std::string, FolderCache, std::less<>> folders;
+  const std::string* last_dir = nullptr;  // a key of `folders`
+  FolderCache* last = nullptr;
+};
 MaterialCache& Cache() {
   static MaterialCache cache;
   return cache;
+}
+
+FolderCache& FolderOf(const std::string& assets_dir) {
+  MaterialCache& c = Cache();
+  if (c.last && *c.last_dir == assets_dir) return *c.last;
+  auto folder = c.folders.find(assets_dir);
+  if (folder == c.folders.end()) folder = c.folders.emplace(assets_dir, FolderCache{}).first;
+  c.last_dir = &folder->first;
+  c.last = &folder->second;
+  return folder->second;
 }
 
 bool ValidName(std::string_view n) {
@@ -97,10 +123,7 @@ bool ValidName(std::string_view n) {
 
 MaterialPtr LoadMaterialFrom(const std::string& assets_dir, std::string_view name) {
   if (!ValidName(name)) return nullptr;
-  auto folder = Cache().find(assets_dir);
-  if (folder == Cache().end())
-    folder = Cache().emplace(assets_dir, MaterialCache::mapped_type{}).first;
-  auto& cache = folder->second;
+  FolderCache& cache = FolderOf(assets_dir);
   if (auto it = cache.find(name); it != cache.end()) return it->second;
   const std::string path = assets_dir + "/materials/" + std::string(name) + ".json";
   MaterialPtr m;
@@ -122,7 +145,10 @@ MaterialPtr LoadMaterial(std::string_view name) {
 }
 
 void ClearMaterialCache() {
-  Cache().clear();
+  MaterialCache& c = Cache();
+  c.folders.clear();
+  c.last_dir = nullptr;
+  c.last = nullptr;
 }
 
 }  // namespace engine::render

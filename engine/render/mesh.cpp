@@ -15,11 +15,16 @@ void Mesh::RecomputeBounds() {
     bounds_min = bounds_max = glm::vec3(0.0f);
     return;
   }
-  bounds_min = bounds_max = vertices[0].position;
-  for (const Vertex& v : vertices) {
-    bounds_min = glm::min(bounds_min, v.position);
-    bounds_max = glm::max(bounds_max, v.position);
-  }
+  // Component by component, as glm::min and glm::max take them.
+  glm::vec3 lo = vertices[0].position, hi = lo;
+  for (const Vertex& v : vertices)
+    for (int k = 0; k < 3; ++k) {
+      const float p = v.position[k];
+      lo[k] = p < lo[k] ? p : lo[k];
+      hi[k] = hi[k] < p ? p : hi[k];
+    }
+  bounds_min = lo;
+  bounds_max = hi;
 }
 
 void MeshBuilder::SetBoneBlend(int bone, int parent, glm::vec3 joint, glm::vec3 axis,
@@ -32,10 +37,18 @@ void MeshBuilder::SetBoneBlend(int bone, int parent, glm::vec3 joint, glm::vec3 
   blend_length_ = length;
 }
 
-Vertex MeshBuilder::Make(glm::vec3 p, glm::vec3 n, glm::vec2 uv) const {
+glm::vec3 MeshBuilder::Place(glm::vec3 p) const {
+  return identity_ ? p : glm::vec3(transform_ * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 MeshBuilder::Facing(glm::vec3 n) const {
+  return glm::normalize(identity_ ? n : glm::vec3(normal_transform_ * glm::vec4(n, 0.0f)));
+}
+
+Vertex MeshBuilder::At(glm::vec3 placed, glm::vec3 facing, glm::vec2 uv) const {
   Vertex v;
-  v.position = glm::vec3(transform_ * glm::vec4(p, 1.0f));
-  v.normal = glm::normalize(glm::vec3(normal_transform_ * glm::vec4(n, 0.0f)));
+  v.position = placed;
+  v.normal = facing;
   v.uv = uv;
   v.colour = colour_;
   v.bones = glm::u8vec4(static_cast<uint8_t>(bone_), 0, 0, 0);
@@ -58,7 +71,8 @@ uint32_t MeshBuilder::Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
 
 void MeshBuilder::Tri(uint32_t a, uint32_t b, uint32_t c) {
   if (flat_) {
-    FlatTri(v_[a], v_[b], v_[c]);
+    const Vertex va = v_[a], vb = v_[b], vc = v_[c];  // copies: FlatTri adds to v_
+    FlatTri(va, vb, vc, va.normal + vb.normal + vc.normal);
     return;
   }
   const glm::vec3 pa = v_[a].position, pb = v_[b].position, pc = v_[c].position;
@@ -71,18 +85,74 @@ void MeshBuilder::Tri(uint32_t a, uint32_t b, uint32_t c) {
   i_.insert(i_.end(), {a, b, c});
 }
 
-void MeshBuilder::FlatTri(Vertex a, Vertex b, Vertex c) {
-  const glm::vec3 cr = glm::cross(b.position - a.position, c.position - a.position);
-  if (glm::dot(cr, cr) < 1e-14f) return;  // degenerate
-  const glm::vec3 n = a.normal + b.normal + c.normal;
-  if (glm::dot(cr, n) > 0.0f) std::swap(b, c);  // the winding, as in Tri
-  glm::vec3 fn = glm::normalize(cr);
+namespace {
+// The face of a faceted triangle whose corners' normals sum to `n`: false when it is degenerate;
+// else its normal `fn`, and whether its last two corners swap so that it winds as a front face
+// (as in Tri).
+[[gnu::always_inline]] inline bool FlatFace(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 n,
+                                            glm::vec3& fn, bool& turn) {
+  const glm::vec3 cr = glm::cross(b - a, c - a);
+  if (glm::dot(cr, cr) < 1e-14f) return false;  // degenerate
+  turn = glm::dot(cr, n) > 0.0f;
+  fn = glm::normalize(cr);
   if (glm::dot(fn, n) < 0.0f) fn = -fn;
-  for (Vertex* v : {&a, &b, &c}) {
-    v->normal = fn;
-    v_.push_back(*v);
-    i_.push_back(static_cast<uint32_t>(v_.size() - 1));
+  return true;
+}
+}  // namespace
+
+void MeshBuilder::FlatTri(const Vertex& a, const Vertex& b, const Vertex& c, glm::vec3 n) {
+  glm::vec3 fn;
+  bool turn;
+  if (!FlatFace(a.position, b.position, c.position, n, fn, turn)) return;
+  const auto first = static_cast<uint32_t>(v_.size());
+  v_.push_back(a);
+  v_.push_back(turn ? c : b);
+  v_.push_back(turn ? b : c);
+  Vertex* added = v_.data() + first;
+  added[0].normal = added[1].normal = added[2].normal = fn;
+  i_.push_back(first);
+  i_.push_back(first + 1);
+  i_.push_back(first + 2);
+}
+
+void MeshBuilder::FlatQuad(const glm::vec3 (&p)[4], glm::vec3 n) {
+  // Every corner has the face's normal, so their sum is the same for both triangles.
+  const glm::vec3 facing = Facing(n), sum = facing + facing + facing;
+  static constexpr glm::vec2 kUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  if (blend_) {  // the corners' weights differ
+    const Vertex a = At(p[0], facing, kUv[0]), b = At(p[1], facing, kUv[1]),
+                 c = At(p[2], facing, kUv[2]), d = At(p[3], facing, kUv[3]);
+    FlatTri(a, b, c, sum);
+    FlatTri(a, c, d, sum);
+    return;
   }
+  // Triangles 0 1 2 and 0 2 3, written in place: the corners differ only in place and uv.
+  const glm::u8vec4 bones(static_cast<uint8_t>(bone_), 0, 0, 0), weights(255, 0, 0, 0);
+  const size_t first = v_.size();
+  v_.resize(first + 6);
+  Vertex* out = v_.data() + first;
+  auto put = [&](Vertex& v, int k, glm::vec3 fn) {
+    v.position = p[k];
+    v.normal = fn;
+    v.uv = kUv[k];
+    v.colour = colour_;
+    v.bones = bones;
+    v.weights = weights;
+  };
+  size_t count = 0;
+  for (const int second : {1, 2}) {
+    glm::vec3 fn;
+    bool turn;
+    if (!FlatFace(p[0], p[second], p[second + 1], sum, fn, turn)) continue;
+    put(out[count], 0, fn);
+    put(out[count + 1], turn ? second + 1 : second, fn);
+    put(out[count + 2], turn ? second : second + 1, fn);
+    count += 3;
+  }
+  if (count < 6) v_.resize(first + count);
+  const size_t at = i_.size();
+  i_.resize(at + count);
+  for (size_t k = 0; k < count; ++k) i_[at + k] = static_cast<uint32_t>(first + k);
 }
 
 void MeshBuilder::Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 normal) {
@@ -92,10 +162,7 @@ void MeshBuilder::Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 norm
 
 void MeshBuilder::Quad(glm::vec3 c, glm::vec3 u, glm::vec3 v, glm::vec3 normal) {
   if (flat_) {  // the corners are only copied into the two faceted triangles
-    const Vertex a = Make(c, normal, {0, 0}), b = Make(c + u, normal, {1, 0}),
-                 d = Make(c + u + v, normal, {1, 1}), e = Make(c + v, normal, {0, 1});
-    FlatTri(a, b, d);
-    FlatTri(a, d, e);
+    FlatQuad({Place(c), Place(c + u), Place(c + u + v), Place(c + v)}, normal);
     return;
   }
   const uint32_t a = Add(c, normal, {0, 0}), b = Add(c + u, normal, {1, 0}),
@@ -117,12 +184,10 @@ void MeshBuilder::TaperedBox(glm::vec3 centre, glm::vec3 size, glm::vec2 top_sca
     const glm::vec2 s = sy > 0 ? top_scale : glm::vec2(1.0f);
     p[i] = centre + glm::vec3(sx * h.x * s.x, sy * h.y, sz * h.z * s.y);
   }
+  for (glm::vec3& q : p) q = Place(q);
   // Boxes are always faceted.
   auto face = [&](int a, int b, int c, int d, glm::vec3 n) {
-    const Vertex va = Make(p[a], n, {0, 0}), vb = Make(p[b], n, {1, 0}), vc = Make(p[c], n, {1, 1}),
-                 vd = Make(p[d], n, {0, 1});
-    FlatTri(va, vb, vc);
-    FlatTri(va, vc, vd);
+    FlatQuad({p[a], p[b], p[c], p[d]}, n);
   };
   face(0, 1, 3, 2, {0, 0, -1});
   face(4, 5, 7, 6, {0, 0, 1});
@@ -276,15 +341,23 @@ void MeshBuilder::NextSubmesh() {
 MeshPtr MeshBuilder::Finish(std::string name, bool skinned) {
   auto mesh = std::make_shared<Mesh>(std::move(name));
   if (!sub_.empty()) NextSubmesh();  // close the last submesh
-  // Drop vertices no triangle uses (the faceted primitives copy theirs).
-  std::vector<uint32_t> remap(v_.size(), UINT32_MAX);
-  mesh->vertices.reserve(v_.size());
-  for (uint32_t& i : i_) {
-    if (remap[i] == UINT32_MAX) {
-      remap[i] = static_cast<uint32_t>(mesh->vertices.size());
-      mesh->vertices.push_back(v_[i]);
+  // Faceted primitives add their corners in the order their triangles use them: the list is
+  // then kept as it is.
+  bool in_order = i_.size() == v_.size();
+  for (size_t k = 0; in_order && k < i_.size(); ++k) in_order = i_[k] == k;
+  if (in_order) {
+    mesh->vertices = std::move(v_);
+  } else {
+    // Drop vertices no triangle uses (corners a faceted triangle copied).
+    std::vector<uint32_t> remap(v_.size(), UINT32_MAX);
+    mesh->vertices.reserve(v_.size());
+    for (uint32_t& i : i_) {
+      if (remap[i] == UINT32_MAX) {
+        remap[i] = static_cast<uint32_t>(mesh->vertices.size());
+        mesh->vertices.push_back(v_[i]);
+      }
+      i = remap[i];
     }
-    i = remap[i];
   }
   mesh->indices = std::move(i_);
   mesh->submeshes = std::move(sub_);

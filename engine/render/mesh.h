@@ -70,6 +70,7 @@ class MeshBuilder {
   void SetTransform(const glm::mat4& m) {
     transform_ = m;
     normal_transform_ = glm::transpose(glm::inverse(m));
+    identity_ = m == glm::mat4(1.0f);
   }
   void SetColour(glm::vec3 rgb) {
     colour_ = glm::u8vec4(glm::clamp(rgb, 0.0f, 1.0f) * 255.0f, 255);
@@ -107,12 +108,21 @@ class MeshBuilder {
   MeshPtr Finish(std::string name, bool skinned = false);
 
  private:
-  Vertex Make(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {}) const;  // transformed, not added
+  glm::vec3 Place(glm::vec3 p) const;   // a point through the transform
+  glm::vec3 Facing(glm::vec3 n) const;  // a normal through the transform, of unit length
+  // A vertex at a placed point with a placed normal, in the colour and bone weights now.
+  Vertex At(glm::vec3 placed, glm::vec3 facing, glm::vec2 uv) const;
+  Vertex Make(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {}) const {  // transformed, not added
+    return At(Place(p), Facing(n), uv);
+  }
   uint32_t Add(glm::vec3 p, glm::vec3 n, glm::vec2 uv = {});
   void Tri(uint32_t a, uint32_t b, uint32_t c);
   // A faceted triangle: copies of the three corners with the face's normal are added (the
-  // corners themselves need not be in the mesh).
-  void FlatTri(Vertex a, Vertex b, Vertex c);
+  // corners themselves need not be in the mesh, and must not be in v_). `n` is the sum of the
+  // corners' own normals: it picks the winding and the side the face's normal is on.
+  void FlatTri(const Vertex& a, const Vertex& b, const Vertex& c, glm::vec3 n);
+  // A faceted quad of placed corners (triangles 0 1 2 and 0 2 3) facing `n` (before placing).
+  void FlatQuad(const glm::vec3 (&p)[4], glm::vec3 n);
   void Grid(const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm, int cols,
             int rows);
 
@@ -122,6 +132,7 @@ class MeshBuilder {
   uint32_t sub_start_ = 0;
   glm::mat4 transform_{1.0f};
   glm::mat4 normal_transform_{1.0f};  // inverse transpose of transform_
+  bool identity_ = true;              // transform_ is the identity: points are taken as given
   glm::u8vec4 colour_{255, 255, 255, 255};
   int bone_ = 0;
   bool blend_ = false;

@@ -35,18 +35,20 @@ Material* MeshRendererBase::SeeThroughMaterial() const {
 }
 
 void MeshRenderer::Enabled() {
-  RenderLists::Add(RenderSystem::Of(GetScene().GetEngine()).Lists().meshes, this);
+  RenderLists::Add(RenderSystem::Of(GetScene().GetEngine()).Lists().meshes, this, listed_);
 }
 void MeshRenderer::Disabled() {
   if (auto* rs = GetScene().GetEngine().FindSystem<RenderSystem>())
-    RenderLists::Remove(rs->Lists().meshes, this);
+    RenderLists::Remove(rs->Lists().meshes, this, listed_);
+  listed_ = false;  // no renderer, no list
 }
 void SkinnedMeshRenderer::Enabled() {
-  RenderLists::Add(RenderSystem::Of(GetScene().GetEngine()).Lists().skinned, this);
+  RenderLists::Add(RenderSystem::Of(GetScene().GetEngine()).Lists().skinned, this, listed_);
 }
 void SkinnedMeshRenderer::Disabled() {
   if (auto* rs = GetScene().GetEngine().FindSystem<RenderSystem>())
-    RenderLists::Remove(rs->Lists().skinned, this);
+    RenderLists::Remove(rs->Lists().skinned, this, listed_);
+  listed_ = false;
 }
 
 namespace {

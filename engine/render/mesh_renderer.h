@@ -50,6 +50,9 @@ class MeshRendererBase : public Component {
   std::vector<MaterialPtr> materials_;
   float see_through_opacity_ = 0.0f;
   MaterialPtr see_through_;
+
+ protected:
+  bool listed_ = false;  // in the render system's list of its kind
 };
 
 class MeshRenderer : public MeshRendererBase {

@@ -33,6 +33,18 @@ struct RenderLists {
     auto it = std::find(v.begin(), v.end(), x);
     if (it != v.end()) v.erase(it);
   }
+  // The same for a member that remembers whether it is listed: a level's renderers join by the
+  // thousand as it is placed, and a search of the list for each would cost the square of them.
+  template <typename T>
+  static void Add(PoolVector<T*>& v, T* x, bool& listed) {
+    if (!listed) v.push_back(x);
+    listed = true;
+  }
+  template <typename T>
+  static void Remove(PoolVector<T*>& v, T* x, bool& listed) {
+    if (listed) Remove(v, x);
+    listed = false;
+  }
 };
 
 }  // namespace engine::render

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/core/scene_object.h"
 #include "engine/render/material.h"
@@ -63,6 +64,31 @@ TEST_F(MaterialTest, BrokenFilesAreReportedWithTheirPath) {
     EXPECT_NE(log.Lines()[0].text.find(c.problem), std::string::npos) << log.Lines()[0].text;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Two assets folders with a material of the same name, looked up by turns: each gives its own,
+// before and after the cache is cleared.
+TEST_F(MaterialTest, EachFolderGivesItsOwnMaterialOfAName) {
+  const std::filesystem::path root = testing_support::TempPath("material_folders_test");
+  const std::string a = (root / "a").string(), b = (root / "b").string();
+  for (const auto& [dir, colour] : {std::pair{a, "[1, 0, 0]"}, {b, "[0, 0, 1]"}}) {
+    std::filesystem::create_directories(std::filesystem::path(dir) / "materials");
+    std::ofstream(std::filesystem::path(dir) / "materials" / "Paint.json")
+        << R"({"colour": )" << colour << "}";
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int turn = 0; turn < 3; ++turn) {
+      const MaterialPtr from_a = LoadMaterialFrom(a, "Paint"),
+                        from_b = LoadMaterialFrom(b, "Paint");
+      ASSERT_TRUE(from_a && from_b);
+      EXPECT_EQ(from_a->Colour(), glm::vec4(1, 0, 0, 1));
+      EXPECT_EQ(from_b->Colour(), glm::vec4(0, 0, 1, 1));
+      EXPECT_EQ(LoadMaterialFrom(a, "Paint"), from_a) << "shared within its folder";
+      EXPECT_EQ(LoadMaterialFrom(b, "Missing"), nullptr);
+    }
+    ClearMaterialCache();
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(MaterialTest, FloatParametersKeepTheirNames) {

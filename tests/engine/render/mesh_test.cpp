@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "engine/assets/humanoid_rig.h"
 #include "engine/core/scene_object.h"
@@ -47,6 +49,82 @@ TEST(ProceduralMeshes, AreWellFormedAndFaceOutwards) {
   EXPECT_EQ(GetMesh("Track"), GetMesh("Track")) << "shared";
   EXPECT_EQ(GetMesh("Track")->SubmeshCount(), 2u);
   EXPECT_EQ(GetMesh("GateFrame")->SubmeshCount(), 2u);
+}
+
+// What every mesh was built as, summed up: the counts, and sums over the vertices of each
+// attribute and of the positions weighted by their place in the lists (so that a vertex moved,
+// a corner of another colour or a triangle turned the other way shows). A faster builder must
+// give the same meshes.
+struct MeshSums {
+  const char* name;
+  size_t vertices, indices;
+  double position, normal, uv, colour, skin, order;
+};
+
+MeshSums SumsOf(const char* name, const Mesh& m) {
+  MeshSums s{name, m.vertices.size(), m.indices.size(), 0, 0, 0, 0, 0, 0};
+  for (size_t k = 0; k < m.vertices.size(); ++k) {
+    const Vertex& v = m.vertices[k];
+    s.position += v.position.x + 2.0 * v.position.y + 3.0 * v.position.z;
+    s.normal += v.normal.x + 2.0 * v.normal.y + 3.0 * v.normal.z;
+    s.uv += v.uv.x + 2.0 * v.uv.y;
+    s.colour += v.colour.r + 2.0 * v.colour.g + 3.0 * v.colour.b + 4.0 * v.colour.a;
+    s.skin += v.bones.x + 2.0 * v.bones.y + 3.0 * v.weights.x + 4.0 * v.weights.y;
+    s.order += static_cast<double>(k % 97) * (v.position.x - v.position.y + v.position.z);
+  }
+  for (size_t k = 0; k < m.indices.size(); ++k)
+    s.order += static_cast<double>(k % 89 + 1) * m.indices[k] * 1e-3;
+  return s;
+}
+
+TEST(ProceduralMeshes, KeepTheirShape) {
+  // As built before the builder wrote faceted corners in place.
+  const std::vector<MeshSums> expected = {
+      {"Box", 36, 36, 0, 0, 54, 91800, 27540, 63.539999999999999},
+      {"Sphere", 185, 864, 3.1568820952883141, 6.3137651442509446, 0, 471750, 141525,
+       2888.2419808920627},
+      {"Capsule", 148, 672, -9.0410134856510691, -18.082029310745039, 0, 377400, 113220,
+       1479.8588446347119},
+      {"Cylinder", 76, 216, -3.0000019073486328, -6.0000027378452785, 3, 193800, 58140,
+       125.56015541005144},
+      {"Plane", 4, 6, 0, 8, 6, 10200, 3060, 20.036000000000001},
+      {"Humanoid", 950, 3444, 1885.3056497654775, 80.89951326534765, 108, 2349492, 770921,
+       24505.844423031129},
+      {"Track", 4524, 4524, 679017.60001659393, 1800, 6786, 10160634, 3460860, 11290474.703107672},
+      {"Track(40,8)", 1824, 1824, 109598.40003490448, 720, 2736, 4095084, 1395360,
+       1826178.1070323775},
+      {"Track(296,6)", 13344, 13344, 5926000.3200502396, 5328, 20016, 29974764, 10208160,
+       98501151.82595101},
+      {"Track(7.5,5)", 384, 384, 4542.6599979400635, 144, 576, 860124, 293760, 86353.934445408697},
+      {"GateFrame", 224, 228, 688.33201233157888, 0, 336, 557664, 171360, -13818.532235940495},
+      {"GateFrame(8)", 224, 228, 688.33201233157888, 0, 336, 557664, 171360, -13315.532272778028},
+      {"Blade", 504, 504, 907.19997416475201, 2.7492642402648926e-06, 108, 1075032, 385560,
+       -13238.337086733312},
+      {"Spike", 360, 360, 127.79999899864197, -254.25117305687914, 54, 862488, 275400,
+       -899.05674500376085},
+      {"Column", 252, 252, 1120.6499929388926, -26.335537433624268, 198, 606816, 192780,
+       -25648.77892638581},
+      {"Lamp", 384, 384, 2001.5299406828722, 20.94337294606369, 186, 634272, 293760,
+       -37717.296074243503},
+      {"FinishArch", 1080, 1080, 7217.279582798481, 288, 1620, 2040624, 826200,
+       -141636.08663935642},
+      {"Carrier", 1248, 1248, 946.55989392395554, 0.00010116398334503174, 96, 2674656, 954720,
+       16475.952561128117},
+  };
+  for (const MeshSums& e : expected) {
+    MeshPtr m = GetMesh(e.name);
+    ASSERT_TRUE(m) << e.name;
+    const MeshSums s = SumsOf(e.name, *m);
+    EXPECT_EQ(s.vertices, e.vertices) << e.name;
+    EXPECT_EQ(s.indices, e.indices) << e.name;
+    for (auto [got, want, what] : {std::tuple{s.position, e.position, "positions"},
+                                   {s.normal, e.normal, "normals"},
+                                   {s.uv, e.uv, "uvs"},
+                                   {s.colour, e.colour, "colours"},
+                                   {s.skin, e.skin, "bones and weights"},
+                                   {s.order, e.order, "order"}})
+      EXPECT_NEAR(got, want, 1e-3 + 1e-9 * std::abs(want)) << e.name << ": " << what;
+  }
 }
 
 TEST(ProceduralMeshes, UnknownNamesAndBadArgumentsGiveNothing) {
@@ -206,6 +284,44 @@ TEST_F(HumanoidTest, MembersOutOfViewBuildNoPalette) {
   RenderSystem& rs = RenderSystem::Of(eng);
   EXPECT_EQ(rs.Prepare(), 2);
   EXPECT_EQ(rs.Prepared().palettes, 2);
+}
+
+// A renderer is in the render system's list once while it is on, however often it and its
+// object are switched on and off, and not at all while off or once destroyed.
+TEST_F(HumanoidTest, RenderersAreListedOnceWhileOn) {
+  RenderLists& lists = RenderSystem::Of(eng).Lists();
+  SceneObject& prop = Make("Prop");
+  SceneObject& body = Make("Body");
+  auto& mesh = prop.AddComponent<MeshRenderer>();
+  auto& skinned = body.AddComponent<SkinnedMeshRenderer>();
+  auto listed = [&] {
+    return std::pair{std::count(lists.meshes.begin(), lists.meshes.end(), &mesh),
+                     std::count(lists.skinned.begin(), lists.skinned.end(), &skinned)};
+  };
+  const struct {
+    const char* step;
+    std::function<void(SceneObject&, Component&)> apply;
+    long count;
+  } steps[] = {
+      {"added", [](SceneObject&, Component&) {}, 1},
+      {"object off", [](SceneObject& o, Component&) { o.SetActive(false); }, 0},
+      {"disabled while off", [](SceneObject&, Component& c) { c.SetEnabled(false); }, 0},
+      {"object on, still disabled", [](SceneObject& o, Component&) { o.SetActive(true); }, 0},
+      {"enabled", [](SceneObject&, Component& c) { c.SetEnabled(true); }, 1},
+      {"enabled again", [](SceneObject&, Component& c) { c.SetEnabled(true); }, 1},
+      {"off and on", [](SceneObject& o, Component&) { o.SetActive(false), o.SetActive(true); }, 1},
+      {"disabled", [](SceneObject&, Component& c) { c.SetEnabled(false); }, 0},
+      {"enabled", [](SceneObject&, Component& c) { c.SetEnabled(true); }, 1},
+  };
+  for (const auto& s : steps) {
+    s.apply(prop, mesh);
+    s.apply(body, skinned);
+    EXPECT_EQ(listed(), std::pair(s.count, s.count)) << s.step;
+  }
+  scene().Destroy(prop);
+  scene().Destroy(body);
+  Frames(1);
+  EXPECT_TRUE(lists.meshes.empty() && lists.skinned.empty()) << "destroyed";
 }
 
 }  // namespace
