@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -61,6 +62,7 @@ void Animator::FreeArrays() {
   bones_ = nullptr;
   rest_pos_ = own_rest_pos_ = pos_ = from_pos_ = nullptr;
   rest_rot_ = own_rest_rot_ = rot_ = from_rot_ = nullptr;
+  pose_held_ = true;
 }
 
 void Animator::MakeArrays() {
@@ -80,25 +82,28 @@ void Animator::MakeArrays() {
   for (size_t i = 0; i < n; ++i) new (&bones_[i]) Ref<SceneObject>();
   bone_count_ = n;
   at += refs;
-  auto vec3s = [&](glm::vec3 v) {
+  // The pose shown starts as the rest pose (no offsets); the cross-fade's source is written
+  // whenever a fade begins, before it is read.
+  auto vec3s = [&](bool zero) {
     auto* p = reinterpret_cast<glm::vec3*>(at);
-    std::uninitialized_fill_n(p, n, v);
+    if (zero) std::memset(at, 0, n * sizeof(glm::vec3));  // every float +0
     at += vecs;
     return p;
   };
-  auto quat4s = [&] {
+  auto quat4s = [&](bool identity) {
     auto* p = reinterpret_cast<glm::quat*>(at);
-    std::uninitialized_fill_n(p, n, glm::quat(1, 0, 0, 0));
+    if (identity)
+      for (size_t i = 0; i < n; ++i) p[i] = glm::quat(1, 0, 0, 0);
     at += quats;
     return p;
   };
-  pos_ = vec3s(glm::vec3(0.0f));
-  from_pos_ = vec3s(glm::vec3(0.0f));
-  rot_ = quat4s();
-  from_rot_ = quat4s();
+  pos_ = vec3s(true);
+  from_pos_ = vec3s(false);
+  rot_ = quat4s(true);
+  from_rot_ = quat4s(false);
   if (own_rest) {
-    own_rest_pos_ = vec3s(glm::vec3(0.0f));
-    own_rest_rot_ = quat4s();
+    own_rest_pos_ = vec3s(true);
+    own_rest_rot_ = quat4s(true);
     rest_pos_ = own_rest_pos_;
     rest_rot_ = own_rest_rot_;
   } else {
@@ -258,7 +263,15 @@ bool Animator::IsTriggerSet(std::string_view name) {
 
 void Animator::Enter(int state, double time, float fade) {
   if (fade > 0.0f) {
-    // Cross-fade from a snapshot of the pose shown now: interrupting a fade never pops.
+    // Cross-fade from a snapshot of the pose shown now: interrupting a fade never pops. A pose
+    // taken from the pass's shared poses is made again here, as the cache made it (its key says
+    // what it is made of; its source is still in from_pos_ / from_rot_).
+    if (!pose_held_) {
+      anim::SamplePose(*controller_, *shown_key_.state, shown_key_.time, pos_, rot_);
+      if (shown_key_.source != anim::PoseKey::Source::None)
+        anim::BlendPose(bone_count_, from_pos_, from_rot_, shown_key_.weight, pos_, rot_);
+      pose_held_ = true;
+    }
     std::copy_n(pos_, bone_count_, from_pos_);
     std::copy_n(rot_, bone_count_, from_rot_);
     from_root_velocity_ = root_velocity_;
@@ -422,26 +435,33 @@ void Animator::WritePose() {
   // A cross-fade from a source without a key is this animator's own; every other pose is
   // named by its key and shared within the animation pass.
   const bool keyed = !fading || from_source_ != anim::PoseKey::Source::None;
+  const glm::vec3* pos = pos_;
+  const glm::quat* rot = rot_;
   if (keyed && system_ && system_->Poses().InPass()) {
     // The fade's source is the snapshot taken as it began, which its key describes.
+    // The bones are posed from the shared pose itself; pos_ / rot_ are made again only if a
+    // cross-fade needs them as its source (Enter).
     const anim::PoseCache::Pose p = system_->Poses().Get(controller_, key, from_pos_, from_rot_);
-    std::copy_n(p.pos, n, pos_);
-    std::copy_n(p.rot, n, rot_);
+    pos = p.pos;
+    rot = p.rot;
+    pose_held_ = false;
   } else {
     anim::SamplePose(c, st, key.time, pos_, rot_);
     if (fading) anim::BlendPose(n, from_pos_, from_rot_, w, pos_, rot_);
+    pose_held_ = true;
   }
   shown_ = keyed ? Shown::Keyed : Shown::Private;
   shown_key_ = key;
   // Rig bones rest unturned (the humanoid's bind rotations are all identity): their rotation
   // is the clip's own.
+  const Ref<SceneObject>* bones = bones_;
   if (rest_unturned_) {
     for (size_t i = 0; i < n; ++i)
-      if (SceneObject* b = bones_[i].Get()) b->SetLocalPose(rest_pos_[i] + pos_[i], rot_[i]);
+      if (SceneObject* b = bones[i].Get()) b->SetLocalPose(rest_pos_[i] + pos[i], rot[i]);
   } else {
     for (size_t i = 0; i < n; ++i)
-      if (SceneObject* b = bones_[i].Get())
-        b->SetLocalPose(rest_pos_[i] + pos_[i], rest_rot_[i] * rot_[i]);
+      if (SceneObject* b = bones[i].Get())
+        b->SetLocalPose(rest_pos_[i] + pos[i], rest_rot_[i] * rot[i]);
   }
 }
 

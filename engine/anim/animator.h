@@ -114,6 +114,7 @@ class Animator : public Component {
   bool rest_unturned_ = false;                      // every rest rotation is the identity
   glm::vec3 *pos_ = nullptr, *from_pos_ = nullptr;  // the pose shown; the cross-fade's source
   glm::quat *rot_ = nullptr, *from_rot_ = nullptr;
+  bool pose_held_ = true;  // pos_ / rot_ hold the pose shown (else the pass's shared one did)
   // What the pose shown is made of (Private: a cross-fade from a source without a key), and
   // what the cross-fade's source is made of: the rest pose, a state at its clip time, or None
   // when it has no key (it was itself a cross-fade).

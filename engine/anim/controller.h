@@ -82,13 +82,13 @@ struct Controller {
 
   int FindParameter(std::string_view n) const;
   int FindState(std::string_view n) const;
-  // The bucket of name_bucket that `name` falls in (the rig's names differ in their length,
-  // first, middle or last letters).
+  // The bucket of name_bucket that `name` falls in: the rig's names differ in their first,
+  // middle or last letters, and fall in buckets of their own.
   size_t NameKey(std::string_view n) const {
     if (n.empty()) return 0;
-    const size_t h = n.size() * 31u + static_cast<unsigned char>(n.front()) * 7u +
+    const size_t h = static_cast<unsigned char>(n.front()) +
                      static_cast<unsigned char>(n[n.size() / 2]) * 3u +
-                     static_cast<unsigned char>(n.back());
+                     static_cast<unsigned char>(n.back()) * 5u;
     return h & (name_bucket.size() - 1);
   }
   // Fills in the start data above from the bones; the parser calls it.
