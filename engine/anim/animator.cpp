@@ -364,6 +364,7 @@ void Animator::Advance(float dt) {
   if (!st.clip->events.empty()) {
     FireEvents(*st.clip, t0, time_, include_start);
     if (!self || !controller_ || controller_.get() != &c) return;  // a handler tore us down
+    if (!bound_) Bind();  // a handler set the same controller again: its arrays are new
   }
   WritePose();
 }
