@@ -109,8 +109,9 @@ void Actor_Npc_Ragdoll::FirstFrame() {
   if (auto* a = Owner().GetComponent<engine::Animator>()) {
     const CrowdLook look = CrowdLookAt(Owner().Position());
     const engine::anim::Controller* c = a->GetController();
-    if (c && c->FindState(look.state) >= 0 && a->CurrentState() == "Idle") {
-      a->Play(look.state, look.phase);
+    const int state = c ? c->FindState(look.state) : -1;
+    if (state >= 0 && a->CurrentState() == "Idle") {
+      a->PlayState(state, look.phase);
       a->SetSpeed(look.speed);
     }
   }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/skeleton.h"
@@ -34,18 +37,89 @@ constexpr int kMaxPassesPerUpdate = 4;
 
 // --- setup ---
 
+namespace {
+// Offsets in an animator's block: each array starts on a 16-byte boundary.
+constexpr size_t Round16(size_t n) {
+  return (n + 15) & ~size_t{15};
+}
+// The last animation system made, and its engine: an animator switched on finds its system
+// without asking the engine for it by type (one per member of a crowd).
+Engine* last_engine = nullptr;
+AnimationSystem* last_system = nullptr;
+}  // namespace
+
+Animator::~Animator() {
+  FreeArrays();
+}
+
+void Animator::FreeArrays() {
+  if (!block_) return;
+  for (size_t i = 0; i < bone_count_; ++i) bones_[i].~Ref();
+  BlockPool::Shared().Free(block_);
+  block_ = nullptr;
+  bone_count_ = 0;
+  values_ = nullptr;
+  bones_ = nullptr;
+  rest_pos_ = own_rest_pos_ = pos_ = from_pos_ = nullptr;
+  rest_rot_ = own_rest_rot_ = rot_ = from_rot_ = nullptr;
+  pose_held_ = true;
+}
+
+void Animator::MakeArrays() {
+  FreeArrays();
+  if (!controller_) return;
+  const anim::Controller& c = *controller_;
+  const size_t n = c.bones.size();
+  const bool own_rest = !c.rig_only || c.rest_position.size() != n;
+  const size_t refs = Round16(n * sizeof(Ref<SceneObject>));
+  const size_t vecs = Round16(n * sizeof(glm::vec3));
+  const size_t quats = Round16(n * sizeof(glm::quat));
+  const size_t poses = (own_rest ? 3 : 2) * (vecs + quats);
+  block_ =
+      static_cast<std::byte*>(BlockPool::Shared().Allocate(refs + poses + c.parameters.size()));
+  std::byte* at = block_;
+  bones_ = reinterpret_cast<Ref<SceneObject>*>(at);
+  for (size_t i = 0; i < n; ++i) new (&bones_[i]) Ref<SceneObject>();
+  bone_count_ = n;
+  at += refs;
+  // The pose shown starts as the rest pose (no offsets); the cross-fade's source is written
+  // whenever a fade begins, before it is read.
+  auto vec3s = [&](bool zero) {
+    auto* p = reinterpret_cast<glm::vec3*>(at);
+    if (zero) std::memset(at, 0, n * sizeof(glm::vec3));  // every float +0
+    at += vecs;
+    return p;
+  };
+  auto quat4s = [&](bool identity) {
+    auto* p = reinterpret_cast<glm::quat*>(at);
+    if (identity)
+      for (size_t i = 0; i < n; ++i) p[i] = glm::quat(1, 0, 0, 0);
+    at += quats;
+    return p;
+  };
+  pos_ = vec3s(true);
+  from_pos_ = vec3s(false);
+  rot_ = quat4s(true);
+  from_rot_ = quat4s(false);
+  if (own_rest) {
+    own_rest_pos_ = vec3s(true);
+    own_rest_rot_ = quat4s(true);
+    rest_pos_ = own_rest_pos_;
+    rest_rot_ = own_rest_rot_;
+  } else {
+    rest_pos_ = c.rest_position.data();
+    rest_rot_ = c.rest_rotation.data();
+  }
+  values_ = reinterpret_cast<uint8_t*>(at);
+  for (size_t i = 0; i < c.parameters.size(); ++i) values_[i] = c.parameters[i].initial ? 1 : 0;
+}
+
 void Animator::SetController(std::shared_ptr<const anim::Controller> controller) {
   controller_ = std::move(controller);
   load_failed_ = false;
   bound_ = false;
-  values_.clear();
+  MakeArrays();
   if (!controller_) return;
-  for (const anim::Parameter& p : controller_->parameters) values_.push_back(p.initial ? 1 : 0);
-  const size_t n = controller_->bones.size();
-  pos_.assign(n, glm::vec3(0.0f));
-  from_pos_.assign(n, glm::vec3(0.0f));
-  rot_.assign(n, glm::quat(1, 0, 0, 0));
-  from_rot_.assign(n, glm::quat(1, 0, 0, 0));
   shown_ = Shown::Rest;
   Enter(controller_->default_state, 0.0, 0.0f);
 }
@@ -54,7 +128,8 @@ bool Animator::EnsureController() {
   if (controller_) return true;
   if (load_failed_ || ControllerName.empty()) return false;
   try {
-    AnimationSystem& sys = Owner().GetScene().GetEngine().GetSystem<AnimationSystem>();
+    AnimationSystem& sys =
+        system_ ? *system_ : Owner().GetScene().GetEngine().GetSystem<AnimationSystem>();
     SetController(sys.Library().GetController(ControllerName));
   } catch (const anim::ControllerError& e) {
     // Said once, by the first animator that asked; every one of them stays in its rest pose.
@@ -75,42 +150,67 @@ const anim::Controller* Animator::GetController() {
 
 void Animator::Bind() {
   bound_ = true;
-  const size_t n = controller_->bones.size();
-  bones_.assign(n, Ref<SceneObject>());
-  rest_pos_.assign(n, glm::vec3(0.0f));
-  rest_rot_.assign(n, glm::quat(1, 0, 0, 0));
-  const anim::Skeleton& rig = anim::Skeleton::Humanoid();
-  // The objects below the owner in breadth-first order, walked once: a bone is the first of its
-  // name in that order (as FindDescendant finds it), without a walk per bone.
-  std::vector<SceneObject*> below;
-  below.reserve(32);  // a humanoid's bones and what hangs on them
-  below.assign(Owner().Children().begin(), Owner().Children().end());
-  for (size_t k = 0; k < below.size(); ++k)
-    below.insert(below.end(), below[k]->Children().begin(), below[k]->Children().end());
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& name = controller_->bones[i];
-    auto found = std::find_if(below.begin(), below.end(),
-                              [&](const SceneObject* o) { return o->Name() == name; });
-    if (found == below.end()) continue;
-    SceneObject* b = *found;
-    bones_[i] = Ref<SceneObject>(b);
-    // The rest pose is the rig's bind pose for rig bones, else the pose found at binding.
-    const int r = controller_->rig_bones.size() == n ? controller_->rig_bones[i]
-                                                     : rig.IndexOf(controller_->bones[i]);
-    rest_pos_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_position : b->LocalPosition();
-    rest_rot_[i] = r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_rotation : b->LocalRotation();
+  const anim::Controller& c = *controller_;
+  const size_t n = bone_count_;  // every bone unbound: the arrays are fresh from SetController
+  // A bone is the first object of its name below the owner in breadth-first order (as
+  // FindDescendant finds it). The objects are walked once, each name compared only with the
+  // bones that share its key, and the walk ends once every bone is found.
+  constexpr size_t kInline = 48;  // a humanoid's bones and what hangs on them
+  SceneObject* inline_open[kInline];
+  std::vector<SceneObject*> spill;
+  SceneObject** open = inline_open;
+  size_t count = 0, cap = kInline;
+  auto push_children = [&](const SceneObject& o) {
+    const auto& kids = o.Children();
+    if (count + kids.size() > cap) {
+      spill.assign(open, open + count);
+      spill.resize(std::max(cap * 2, count + kids.size()));
+      open = spill.data();
+      cap = spill.size();
+    }
+    for (SceneObject* k : kids) open[count++] = k;
+  };
+  push_children(Owner());
+  const bool keyed = c.name_bucket.size() >= 8 && c.name_next.size() == n;
+  size_t found = 0;
+  for (size_t k = 0; k < count && found < n; ++k) {
+    SceneObject* o = open[k];
+    const std::string& name = o->Name();
+    int32_t i = keyed ? c.name_bucket[c.NameKey(name)] : (n > 0 ? 0 : -1);
+    while (i >= 0) {
+      const size_t slot = static_cast<size_t>(i);
+      if (!bones_[slot].Raw() && c.bones[slot] == name) {
+        new (&bones_[slot]) Ref<SceneObject>(o);  // over an empty one: nothing to release
+        ++found;
+        if (own_rest_pos_) {
+          // The rig's bind pose for rig bones, else the pose found at binding.
+          const int r = c.rig_bones.size() == n ? c.rig_bones[slot] : -1;
+          const anim::Skeleton& rig = anim::Skeleton::Humanoid();
+          own_rest_pos_[slot] =
+              r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_position : o->LocalPosition();
+          own_rest_rot_[slot] =
+              r >= 0 ? rig.Bone(static_cast<size_t>(r)).bind_rotation : o->LocalRotation();
+        }
+        break;
+      }
+      i = keyed ? c.name_next[slot] : (slot + 1 < n ? i + 1 : -1);
+    }
+    if (found < n) push_children(*o);
   }
-  rest_unturned_ = std::all_of(rest_rot_.begin(), rest_rot_.end(),
-                               [](const glm::quat& q) { return q == glm::quat(1, 0, 0, 0); });
+  rest_unturned_ = own_rest_pos_
+                       ? std::all_of(own_rest_rot_, own_rest_rot_ + n,
+                                     [](const glm::quat& q) { return q == glm::quat(1, 0, 0, 0); })
+                       : c.rest_unturned;
 }
 
-const std::vector<Ref<SceneObject>>& Animator::Bones() {
+std::span<const Ref<SceneObject>> Animator::Bones() {
   if (EnsureController() && !bound_) Bind();
-  return bones_;
+  return {bones_, bone_count_};
 }
 
 void Animator::Enabled() {
-  system_ = &Owner().GetScene().GetEngine().GetSystem<AnimationSystem>();
+  Engine& engine = Owner().GetScene().GetEngine();
+  system_ = &engine == last_engine ? last_system : &engine.GetSystem<AnimationSystem>();
   system_->Add(*this);
 }
 
@@ -163,9 +263,17 @@ bool Animator::IsTriggerSet(std::string_view name) {
 
 void Animator::Enter(int state, double time, float fade) {
   if (fade > 0.0f) {
-    // Cross-fade from a snapshot of the pose shown now: interrupting a fade never pops.
-    from_pos_ = pos_;
-    from_rot_ = rot_;
+    // Cross-fade from a snapshot of the pose shown now: interrupting a fade never pops. A pose
+    // taken from the pass's shared poses is made again here, as the cache made it (its key says
+    // what it is made of; its source is still in from_pos_ / from_rot_).
+    if (!pose_held_) {
+      anim::SamplePose(*controller_, *shown_key_.state, shown_key_.time, pos_, rot_);
+      if (shown_key_.source != anim::PoseKey::Source::None)
+        anim::BlendPose(bone_count_, from_pos_, from_rot_, shown_key_.weight, pos_, rot_);
+      pose_held_ = true;
+    }
+    std::copy_n(pos_, bone_count_, from_pos_);
+    std::copy_n(rot_, bone_count_, from_rot_);
     from_root_velocity_ = root_velocity_;
     from_source_ = anim::PoseKey::Source::None;
     from_state_ = nullptr;  // named only by a sampled source
@@ -193,9 +301,15 @@ void Animator::Play(std::string_view state, float normalized_time) {
                  "\" in controller \"" + controller_->name + "\"");
     return;
   }
-  Enter(s,
+  PlayState(s, normalized_time);
+}
+
+void Animator::PlayState(int state, float normalized_time) {
+  if (!EnsureController() || state < 0 || static_cast<size_t>(state) >= controller_->states.size())
+    return;
+  Enter(state,
         static_cast<double>(std::max(0.0f, normalized_time)) *
-            controller_->states[static_cast<size_t>(s)].clip->length,
+            controller_->states[static_cast<size_t>(state)].clip->length,
         0.0f);
 }
 
@@ -250,6 +364,7 @@ void Animator::Advance(float dt) {
   if (!st.clip->events.empty()) {
     FireEvents(*st.clip, t0, time_, include_start);
     if (!self || !controller_ || controller_.get() != &c) return;  // a handler tore us down
+    if (!bound_) Bind();  // a handler set the same controller again: its arrays are new
   }
   WritePose();
 }
@@ -321,33 +436,48 @@ void Animator::WritePose() {
   // A cross-fade from a source without a key is this animator's own; every other pose is
   // named by its key and shared within the animation pass.
   const bool keyed = !fading || from_source_ != anim::PoseKey::Source::None;
+  const glm::vec3* pos = pos_;
+  const glm::quat* rot = rot_;
   if (keyed && system_ && system_->Poses().InPass()) {
     // The fade's source is the snapshot taken as it began, which its key describes.
-    const anim::PoseCache::Pose p =
-        system_->Poses().Get(controller_, key, from_pos_.data(), from_rot_.data());
-    std::copy_n(p.pos, n, pos_.begin());
-    std::copy_n(p.rot, n, rot_.begin());
+    // The bones are posed from the shared pose itself; pos_ / rot_ are made again only if a
+    // cross-fade needs them as its source (Enter).
+    const anim::PoseCache::Pose p = system_->Poses().Get(controller_, key, from_pos_, from_rot_);
+    pos = p.pos;
+    rot = p.rot;
+    pose_held_ = false;
   } else {
-    anim::SamplePose(c, st, key.time, pos_.data(), rot_.data());
-    if (fading) anim::BlendPose(n, from_pos_.data(), from_rot_.data(), w, pos_.data(), rot_.data());
+    anim::SamplePose(c, st, key.time, pos_, rot_);
+    if (fading) anim::BlendPose(n, from_pos_, from_rot_, w, pos_, rot_);
+    pose_held_ = true;
   }
   shown_ = keyed ? Shown::Keyed : Shown::Private;
   shown_key_ = key;
   // Rig bones rest unturned (the humanoid's bind rotations are all identity): their rotation
   // is the clip's own.
+  const Ref<SceneObject>* bones = bones_;
   if (rest_unturned_) {
     for (size_t i = 0; i < n; ++i)
-      if (SceneObject* b = bones_[i].Get()) b->SetLocalPose(rest_pos_[i] + pos_[i], rot_[i]);
+      if (SceneObject* b = bones[i].Get()) b->SetLocalPose(rest_pos_[i] + pos[i], rot[i]);
   } else {
     for (size_t i = 0; i < n; ++i)
-      if (SceneObject* b = bones_[i].Get())
-        b->SetLocalPose(rest_pos_[i] + pos_[i], rest_rot_[i] * rot_[i]);
+      if (SceneObject* b = bones[i].Get())
+        b->SetLocalPose(rest_pos_[i] + pos[i], rest_rot_[i] * rot[i]);
   }
 }
 
 // --- the system ---
 
-AnimationSystem::AnimationSystem(Engine& engine) : library_(engine.AssetsDir()) {}
+AnimationSystem::AnimationSystem(Engine& engine) : library_(engine.AssetsDir()) {
+  last_engine = &engine;
+  last_system = this;
+}
+
+AnimationSystem::~AnimationSystem() {
+  if (last_system != this) return;
+  last_engine = nullptr;
+  last_system = nullptr;
+}
 
 void AnimationSystem::Add(Animator& a) {
   if (a.system_slot_ != SIZE_MAX) return;

@@ -3,7 +3,9 @@
 // It writes only the bones' local rotations and positions; renderers and ragdolls read them.
 // Animators advance in the frame's animation phase on scaled game time (slow motion slows them),
 // after the tweens; a disabled animator, or one on an inactive object, stands still.
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,8 @@ class AfterAnimation {
 
 class Animator : public Component {
  public:
+  Animator() = default;
+  ~Animator() override;
   // The controller's resource name (assets/anim/<name>.controller.json), set in templates.
   std::string ControllerName;
   // Moves the animator's object by the current clip's root velocity (fading with the pose),
@@ -54,6 +58,9 @@ class Animator : public Component {
 
   // Jumps to a state at a normalized time, with no fade; the events between are not fired.
   void Play(std::string_view state, float normalized_time = 0.0f);
+  // The same by the state's index in the controller (Controller::FindState); an index out of
+  // range is ignored.
+  void PlayState(int state, float normalized_time = 0.0f);
   std::string_view CurrentState();
   // Time in the current state, in clip lengths (1 = one full pass).
   float NormalizedTime();
@@ -64,7 +71,7 @@ class Animator : public Component {
   // animation system calls it; tests may call it directly.
   void Advance(float dt);
   // The bone objects this animator drives (bound on first use), in Controller::bones order.
-  const std::vector<Ref<SceneObject>>& Bones();
+  std::span<const Ref<SceneObject>> Bones();
 
  protected:
   void Enabled() override;
@@ -80,21 +87,34 @@ class Animator : public Component {
   void Dispatch(const std::string& event);
   void WritePose();
 
+  // Sizes the per-bone and per-parameter arrays for controller_ (none without one).
+  void MakeArrays();
+  void FreeArrays();
+
   std::shared_ptr<const anim::Controller> controller_;
   bool load_failed_ = false;
   float speed_ = 1.0f;
-  std::vector<uint8_t> values_;  // per parameter
+  // The arrays below live in one block, made when the controller is set: a member's start is
+  // one allocation rather than one per array.
+  std::byte* block_ = nullptr;
+  size_t bone_count_ = 0;
+  uint8_t* values_ = nullptr;  // per parameter
   int state_ = 0;
   double time_ = 0.0;  // seconds in the current state (already speed-scaled)
   bool fresh_ = true;  // events at the state's start time still due
   float fade_total_ = 0.0f;
   float fade_elapsed_ = 0.0f;
-  std::vector<Ref<SceneObject>> bones_;
-  std::vector<glm::vec3> rest_pos_;
-  std::vector<glm::quat> rest_rot_;
-  bool rest_unturned_ = false;             // every rest rotation is the identity
-  std::vector<glm::vec3> pos_, from_pos_;  // the pose shown; the cross-fade's source
-  std::vector<glm::quat> rot_, from_rot_;
+  Ref<SceneObject>* bones_ = nullptr;
+  // The rest pose: the controller's own (the rig's bind pose) when every bone is a rig bone,
+  // else this animator's, taken from its objects at binding.
+  const glm::vec3* rest_pos_ = nullptr;
+  const glm::quat* rest_rot_ = nullptr;
+  glm::vec3* own_rest_pos_ = nullptr;
+  glm::quat* own_rest_rot_ = nullptr;
+  bool rest_unturned_ = false;                      // every rest rotation is the identity
+  glm::vec3 *pos_ = nullptr, *from_pos_ = nullptr;  // the pose shown; the cross-fade's source
+  glm::quat *rot_ = nullptr, *from_rot_ = nullptr;
+  bool pose_held_ = true;  // pos_ / rot_ hold the pose shown (else the pass's shared one did)
   // What the pose shown is made of (Private: a cross-fade from a source without a key), and
   // what the cross-fade's source is made of: the rest pose, a state at its clip time, or None
   // when it has no key (it was itself a cross-fade).
@@ -119,6 +139,7 @@ class AnimationSystem : public System {
  public:
   SystemSlot Slot() const override { return SystemSlot::Animation; }
   explicit AnimationSystem(Engine& engine);
+  ~AnimationSystem() override;
   void Animate(float dt) override;
 
   anim::AnimLibrary& Library() { return library_; }

@@ -29,6 +29,33 @@ int Controller::FindState(std::string_view n) const {
   return -1;
 }
 
+void Controller::PrepareStart() {
+  const size_t n = bones.size();
+  size_t buckets = 8;
+  while (buckets < n * 2) buckets *= 2;
+  name_bucket.assign(buckets, -1);
+  name_next.assign(n, -1);
+  // Bones are chained in slot order within a bucket.
+  for (size_t i = n; i-- > 0;) {
+    int32_t& head = name_bucket[NameKey(bones[i])];
+    name_next[i] = head;
+    head = static_cast<int32_t>(i);
+  }
+  const Skeleton& rig = Skeleton::Humanoid();
+  rig_only = rig_bones.size() == n &&
+             std::all_of(rig_bones.begin(), rig_bones.end(), [](int r) { return r >= 0; });
+  rest_position.assign(n, glm::vec3(0.0f));
+  rest_rotation.assign(n, glm::quat(1, 0, 0, 0));
+  if (rig_only)
+    for (size_t i = 0; i < n; ++i) {
+      rest_position[i] = rig.Bone(static_cast<size_t>(rig_bones[i])).bind_position;
+      rest_rotation[i] = rig.Bone(static_cast<size_t>(rig_bones[i])).bind_rotation;
+    }
+  rest_unturned =
+      rig_only && std::all_of(rest_rotation.begin(), rest_rotation.end(),
+                              [](const glm::quat& q) { return q == glm::quat(1, 0, 0, 0); });
+}
+
 std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
                                                   const std::string& source, const ClipSet& clips,
                                                   std::string name) {
@@ -85,6 +112,7 @@ std::shared_ptr<const Controller> ParseController(const nlohmann::json& doc,
 
   // Animators bind to these by name, every one of them: the rig's own are known at once.
   for (const std::string& b : c->bones) c->rig_bones.push_back(Skeleton::Humanoid().IndexOf(b));
+  c->PrepareStart();
 
   if (doc.contains("default")) {
     if (!doc["default"].is_string()) ThrowJsonError(source, {}, "\"default\" must be a state name");

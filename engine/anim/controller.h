@@ -16,6 +16,9 @@
 // before the current state's own, in file order; they do not re-enter the state they lead to
 // unless "self": true. "exit" is a normalized time of the current state's clip that must be
 // reached first; a transition needs a condition or an exit time.
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -66,8 +69,30 @@ struct Controller {
   std::vector<std::string> bones;  // every bone some state's clip animates
   std::vector<int> rig_bones;      // per bone: its index in the humanoid rig, or -1
 
+  // What every animator of this controller starts from, worked out once when it is parsed:
+  // whether every bone is a rig bone (their rest pose is then the rig's bind pose, below, and
+  // all of it unturned), and the bones by a cheap key of their names (NameKey), so that binding
+  // compares a name only with the bones whose key it shares.
+  bool rig_only = false;
+  bool rest_unturned = false;            // rig_only, and every bind rotation is the identity
+  std::vector<glm::vec3> rest_position;  // per bone: the rig's bind pose (rig_only)
+  std::vector<glm::quat> rest_rotation;
+  std::vector<int32_t> name_bucket;  // first bone per key bucket (a power of two), or -1
+  std::vector<int32_t> name_next;    // per bone: the next bone in its bucket, or -1
+
   int FindParameter(std::string_view n) const;
   int FindState(std::string_view n) const;
+  // The bucket of name_bucket that `name` falls in: the rig's names differ in their first,
+  // middle or last letters, and fall in buckets of their own.
+  size_t NameKey(std::string_view n) const {
+    if (n.empty()) return 0;
+    const size_t h = static_cast<unsigned char>(n.front()) +
+                     static_cast<unsigned char>(n[n.size() / 2]) * 3u +
+                     static_cast<unsigned char>(n.back()) * 5u;
+    return h & (name_bucket.size() - 1);
+  }
+  // Fills in the start data above from the bones; the parser calls it.
+  void PrepareStart();
 };
 
 // Builds a controller from its document, taking clips from `clips`. Throws std::runtime_error

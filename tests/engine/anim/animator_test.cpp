@@ -9,6 +9,7 @@
 #include "engine/assets/humanoid_rig.h"
 #include "engine/core/fields.h"
 #include "engine/core/registry.h"
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "tests/support/test_support.h"
 
@@ -376,4 +377,69 @@ TEST_F(AnimatorTest, EventReachesEveryReceiverWhenOneDestroysASibling) {
   Frames(60);
   EXPECT_EQ(listener->died, 2);
   EXPECT_EQ(last.died, 2);
+}
+
+// Binding: every bone the machine animates is the first object of its name below the animator
+// in breadth-first order (what FindDescendant finds), whatever else hangs on the body; a bone
+// that is not a rig bone rests where binding found it.
+TEST_F(AnimatorTest, BonesBindAsTheFirstOfTheirNameBreadthFirst) {
+  json bones = json::object();
+  for (const auto& b : engine::rig::kBones)
+    bones[std::string(b.name)] = {{"rot", {{0, {5, 0, 0}}}}};
+  bones["Tail"] = {{"pos", {{0, {0, 0, 0}}, {1.0, {0, 0, 1}}}}};
+  const json clips = {
+      {"clips", {{"All", {{"length", 1.0}, {"loop", true}, {"smooth", false}, {"bones", bones}}}}}};
+  anim::ClipSet set;
+  anim::ParseClips(clips, "all.clips.json", set);
+  const auto machine = anim::ParseController(json::parse(R"({"states": {"All": {"clip": "All"}}})"),
+                                             "all.controller.json", set, "all");
+  ASSERT_EQ(machine->bones.size(), engine::rig::kBoneCount + 1u);
+
+  struct Layout {
+    const char* name;
+    void (*dress)(engine::Scene& scene, SceneObject& body);
+  };
+  const Layout layouts[] = {
+      {"the rig alone", [](engine::Scene&, SceneObject&) {}},
+      // Nearer the body than the rig's own Chest: the decoy is the bone.
+      {"a shallower namesake",
+       [](engine::Scene& scene, SceneObject& body) { scene.CreateObject("Chest", &body); }},
+      // Deeper than the rig's own Hips: the rig's stays the bone.
+      {"a deeper namesake",
+       [](engine::Scene& scene, SceneObject& body) {
+         scene.CreateObject("Hips", anim::FindDescendant(body, "Head"));
+       }},
+      // Names that share a bone's first, middle and last letters, or its length.
+      {"near names",
+       [](engine::Scene& scene, SceneObject& body) {
+         scene.CreateObject("UpperArm.Lx", &body);
+         scene.CreateObject("UpperLeg.X", &body);
+         scene.CreateObject("", &body);
+       }},
+      {"a missing bone",
+       [](engine::Scene&, SceneObject& body) {
+         anim::FindDescendant(body, "LowerLeg.R")->SetName("Gone");
+       }},
+      {"many objects before the bones",
+       [](engine::Scene& scene, SceneObject& body) {
+         for (int i = 0; i < 60; ++i) scene.CreateObject("Prop" + std::to_string(i), &body);
+       }},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    SceneObject& body = Make(std::string("Rig ") + l.name);
+    anim::BuildRigBones(body);
+    SceneObject& tail = Make("Tail", anim::FindDescendant(body, "Hips"));
+    tail.SetLocalPosition({0, 0.1f, -0.3f});
+    l.dress(scene(), body);
+    auto& a = body.AddComponent<Animator>();
+    a.SetController(machine);
+    a.Play("All", 0.5f);
+    a.Advance(0.0f);
+    const auto bound = a.Bones();
+    ASSERT_EQ(bound.size(), machine->bones.size());
+    for (size_t i = 0; i < bound.size(); ++i)
+      EXPECT_EQ(bound[i].Get(), anim::FindDescendant(body, machine->bones[i])) << machine->bones[i];
+    EXPECT_NEAR(tail.LocalPosition().z, -0.3f + 0.5f, 1e-6f);
+  }
 }
