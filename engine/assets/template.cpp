@@ -142,6 +142,7 @@ struct TemplateLibrary::Build {
   // templates it places keep per node (read once for many instances) is worked out for it on
   // the spot.
   const Template* root = nullptr;
+  std::vector<Template::FieldSlot> scratch_fields;  // the level's, one component at a time
 
   void Problem(const Template& t, const Place* where, const std::string& what) {
     problems.push_back({t.File(), where->Text(), what});
@@ -351,8 +352,9 @@ struct TemplateLibrary::Build {
       if (!c) c = &type->add(o);
       // A placed template's slots, one per field in file order, are filled at its first
       // instance; the level's own are filled for this build only.
-      std::vector<Template::FieldSlot>& slots = &t == root ? scratch.fields : slot.fields;
-      if (slots.size() != it.second.size()) slots.assign(it.second.size(), {});
+      std::vector<Template::FieldSlot>& slots = &t == root ? scratch_fields : slot.fields;
+      if (&slots == &scratch_fields || slots.size() != it.second.size())
+        slots.assign(it.second.size(), {});
       Fields(t, it.second, w, *type, *c, slots);
     }
   }
