@@ -131,12 +131,13 @@ struct TemplateLibrary::Build {
       return h->Find(path);
     }
     void Defer(Callback<void()> fn) override { b->deferred.push_back(std::move(fn)); }
+    FieldContext& Keep() override { return b->contexts.Add(*this); }
     void Problem(const std::string& what) override {
       std::string on = holder ? " (on " + Quoted(holder->Path()) + ")" : std::string();
       b->problems.push_back({*file, JsonMember(up->Text(), key), what + on});
     }
   };
-  Blocks<FieldCtx, 128> contexts;  // stable: deferred work keeps pointers to them
+  Blocks<FieldCtx, 128> contexts;  // kept for deferred work, which reports through them
   std::vector<Callback<void()>> deferred;
   // The template being instantiated (a level): its nodes are met once a build, so what the
   // templates it places keep per node (read once for many instances) is worked out for it on
@@ -361,6 +362,12 @@ struct TemplateLibrary::Build {
 
   void Fields(const Template& t, const ojson& fields, const Place* where, const ComponentType& type,
               Component& c, std::vector<Template::FieldSlot>& slots) {
+    // One context goes from field to field; a field that defers work keeps a copy (Keep).
+    FieldCtx ctx;
+    ctx.b = this;
+    ctx.file = &t.File();
+    ctx.up = where;
+    ctx.holder = Ref<SceneObject>(&c.Owner());
     size_t i = 0;
     for (const auto& it : Members(fields)) {
       Template::FieldSlot& slot = slots[i++];
@@ -386,12 +393,7 @@ struct TemplateLibrary::Build {
                     (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
         continue;
       }
-      FieldCtx& ctx = contexts.Add();
-      ctx.b = this;
-      ctx.file = &t.File();
-      ctx.up = where;
       ctx.key = key;
-      ctx.holder = Ref<SceneObject>(&c.Owner());
       try {
         f->set(c, slot.value, ctx);
       } catch (const std::exception& e) {
