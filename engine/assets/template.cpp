@@ -131,17 +131,19 @@ struct TemplateLibrary::Build {
       return h->Find(path);
     }
     void Defer(Callback<void()> fn) override { b->deferred.push_back(std::move(fn)); }
+    FieldContext& Keep() override { return b->contexts.Add(*this); }
     void Problem(const std::string& what) override {
       std::string on = holder ? " (on " + Quoted(holder->Path()) + ")" : std::string();
       b->problems.push_back({*file, JsonMember(up->Text(), key), what + on});
     }
   };
-  Blocks<FieldCtx, 128> contexts;  // stable: deferred work keeps pointers to them
+  Blocks<FieldCtx, 128> contexts;  // kept for deferred work, which reports through them
   std::vector<Callback<void()>> deferred;
   // The template being instantiated (a level): its nodes are met once a build, so what the
   // templates it places keep per node (read once for many instances) is worked out for it on
   // the spot.
   const Template* root = nullptr;
+  std::vector<Template::FieldSlot> scratch_fields;  // the level's, one component at a time
 
   void Problem(const Template& t, const Place* where, const std::string& what) {
     problems.push_back({t.File(), where->Text(), what});
@@ -351,14 +353,21 @@ struct TemplateLibrary::Build {
       if (!c) c = &type->add(o);
       // A placed template's slots, one per field in file order, are filled at its first
       // instance; the level's own are filled for this build only.
-      std::vector<Template::FieldSlot>& slots = &t == root ? scratch.fields : slot.fields;
-      if (slots.size() != it.second.size()) slots.assign(it.second.size(), {});
+      std::vector<Template::FieldSlot>& slots = &t == root ? scratch_fields : slot.fields;
+      if (&slots == &scratch_fields || slots.size() != it.second.size())
+        slots.assign(it.second.size(), {});
       Fields(t, it.second, w, *type, *c, slots);
     }
   }
 
   void Fields(const Template& t, const ojson& fields, const Place* where, const ComponentType& type,
               Component& c, std::vector<Template::FieldSlot>& slots) {
+    // One context goes from field to field; a field that defers work keeps a copy (Keep).
+    FieldCtx ctx;
+    ctx.b = this;
+    ctx.file = &t.File();
+    ctx.up = where;
+    ctx.holder = Ref<SceneObject>(&c.Owner());
     size_t i = 0;
     for (const auto& it : Members(fields)) {
       Template::FieldSlot& slot = slots[i++];
@@ -384,12 +393,7 @@ struct TemplateLibrary::Build {
                     (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
         continue;
       }
-      FieldCtx& ctx = contexts.Add();
-      ctx.b = this;
-      ctx.file = &t.File();
-      ctx.up = where;
       ctx.key = key;
-      ctx.holder = Ref<SceneObject>(&c.Owner());
       try {
         f->set(c, slot.value, ctx);
       } catch (const std::exception& e) {

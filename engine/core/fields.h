@@ -98,7 +98,7 @@ struct FieldCodec<Ref<T>> {
     }
     if (!j.is_string()) return c.Problem("expected a path string or null");
     std::string path = j.get<std::string>();
-    c.Defer([&m, path, &c] {
+    c.Defer([&m, path, &c = c.Keep()] {
       SceneObject* o = c.Resolve(path);
       if (!o) return c.Problem("reference \"" + path + "\" resolves to nothing");
       if constexpr (std::is_same_v<T, SceneObject>) {

@@ -33,6 +33,9 @@ class FieldContext {
   // Runs after the whole tree was built (references need every object to exist). Held without
   // an allocation: a level defers a few for every crowd member.
   virtual void Defer(Callback<void()> fn) = 0;
+  // A context that lasts until the deferred work has run, for that work to report through: a
+  // loader that hands one context from field to field keeps a copy of it here.
+  virtual FieldContext& Keep() { return *this; }
   // Reports a problem with the current field (the loader names the file and the path).
   virtual void Problem(const std::string& what) = 0;
 };

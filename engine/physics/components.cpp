@@ -30,6 +30,7 @@ struct Checked : FieldContext {
   explicit Checked(FieldContext& i) : inner(i) {}
   SceneObject* Resolve(const std::string& path) override { return inner.Resolve(path); }
   void Defer(Callback<void()> fn) override { inner.Defer(std::move(fn)); }
+  FieldContext& Keep() override { return inner.Keep(); }
   void Problem(const std::string& what) override {
     failed = true;
     inner.Problem(what);
