@@ -74,6 +74,17 @@ const BodyDef kLayout[rig::kBoneCount] = {
 };
 // clang-format on
 
+// One list for every ragdoll's lookup of its bones, sized for the rig once (a ragdoll reserving
+// its room makes sure of it): binding takes nothing from the heap, whenever it happens.
+std::vector<SceneObject*>& BoneLookup() {
+  static std::vector<SceneObject*> found = [] {
+    std::vector<SceneObject*> f;
+    f.reserve(anim::Skeleton::Humanoid().Size());
+    return f;
+  }();
+  return found;
+}
+
 bool IsCore(int bone) {
   return bone == rig::Hips || bone == rig::Spine || bone == rig::Chest;
 }
@@ -129,7 +140,14 @@ constexpr Makes kMakes = [] {
 class RagdollRoom : public System {
  public:
   explicit RagdollRoom(Engine& engine) : engine_(&engine) {}
-  static RagdollRoom& Of(Engine& engine) { return engine.GetSystem<RagdollRoom>(); }
+  ~RagdollRoom() override {
+    if (last_ == this) last_ = nullptr;
+  }
+  // The engine's room; the last one asked for is remembered (a crowd asks for it by the hundred).
+  static RagdollRoom& Of(Engine& engine) {
+    if (!last_ || last_->engine_ != &engine) last_ = &engine.GetSystem<RagdollRoom>();
+    return *last_;
+  }
   void Hold() { ++waiting_; }
   void Let() { --waiting_; }
 
@@ -162,6 +180,7 @@ class RagdollRoom : public System {
  private:
   Engine* engine_;
   size_t waiting_ = 0;
+  static inline RagdollRoom* last_ = nullptr;
 };
 
 void ActiveRagdoll::Created() {
@@ -182,11 +201,9 @@ void ActiveRagdoll::Reserve() {
   if (built_ || room_) return;
   room_ = &RagdollRoom::Of(Owner().GetScene().GetEngine());
   room_->Hold();
-  // Its own lists, the bones' too (the character may make them only later), and its object's
-  // list of children.
+  // Its list of bodies and its object's list of children.
   bodies_.reserve(rig::kBoneCount);
-  found_.reserve(anim::Skeleton::Humanoid().Size());
-  bones_.reserve(rig::kBoneCount);
+  BoneLookup();
   Owner().Reserve(Owner().Components().size(), Owner().ChildCount() + rig::kBoneCount);
   PhysicsWorld::Of(Owner().GetScene().GetEngine()).Reserve(rig::kBoneCount, kMakes.Joints());
 }
@@ -199,9 +216,6 @@ void ActiveRagdoll::LetRoom() {
 void ActiveRagdoll::Prepare() {
   if (built_) return;
   Build();
-  // Room for the bones, which the character may make only later (a ragdoll placed before it).
-  found_.reserve(anim::Skeleton::Humanoid().Size());
-  bones_.reserve(rig::kBoneCount);
   BindBones();
   size_t bodies = 0;
   for (const auto& b : bodies_) bodies += b ? 1 : 0;
@@ -288,15 +302,17 @@ void ActiveRagdoll::GroupBodies() {
 bool ActiveRagdoll::BindBones() {
   SceneObject* root = CharacterRoot();
   if (!root) return false;
-  bool ok = bones_.size() == rig::kBoneCount;
+  bool ok = true;
   for (auto& b : bones_) ok = ok && static_cast<bool>(b);
   if (ok) return true;
-  bones_.clear();
-  anim::FindBones(anim::Skeleton::Humanoid(), *root, found_);
-  for (SceneObject* b : found_) {
-    bones_.emplace_back(b);
-    if (!b) return false;
+  std::vector<SceneObject*>& found = BoneLookup();
+  anim::FindBones(anim::Skeleton::Humanoid(), *root, found);
+  bones_.fill(Ref<SceneObject>());
+  for (size_t i = 0; i < found.size() && i < bones_.size(); ++i) {
+    if (!found[i]) return false;
+    bones_[i] = Ref<SceneObject>(found[i]);
   }
+  if (found.size() < bones_.size()) return false;
   last_pos_.fill(glm::vec3(0.0f));
   velocity_.fill(glm::vec3(0.0f));
   return true;

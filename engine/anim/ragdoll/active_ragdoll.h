@@ -108,14 +108,13 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   bool snap_pending_ = true;
   bool has_history_ = false;
   bool warned_ = false;
-  RagdollRoom* room_ = nullptr;          // counted in the room kept for ragdolls not built yet
-  float rest_ = 0.0f;                    // seconds the core has been at rest (dead)
-  bool slept_ = false;                   // put to sleep; woken since when a body is awake again
-  std::vector<Ref<RigidBody>> bodies_;   // rig order; empty Ref where no body
-  std::vector<Ref<SceneObject>> bones_;  // rig order
-  std::array<glm::vec3, rig::kBoneCount> last_pos_{};  // bone world positions last frame (alive)
-  std::array<glm::vec3, rig::kBoneCount> velocity_{};  // their velocity, handed over at death
-  std::vector<SceneObject*> found_;                    // the bones' lookup, reused
+  RagdollRoom* room_ = nullptr;         // counted in the room kept for ragdolls not built yet
+  float rest_ = 0.0f;                   // seconds the core has been at rest (dead)
+  bool slept_ = false;                  // put to sleep; woken since when a body is awake again
+  std::vector<Ref<RigidBody>> bodies_;  // rig order; empty Ref where no body
+  std::array<Ref<SceneObject>, rig::kBoneCount> bones_;  // rig order; empty until bound
+  std::array<glm::vec3, rig::kBoneCount> last_pos_{};    // bone world positions last frame (alive)
+  std::array<glm::vec3, rig::kBoneCount> velocity_{};    // their velocity, handed over at death
   AnimationSystem* system_ = nullptr;
 };
 
