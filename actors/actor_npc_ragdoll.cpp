@@ -98,8 +98,9 @@ CrowdLook CrowdLookAt(const glm::vec3& where) {
 }
 
 void Actor_Npc_Ragdoll::Created() {
-  // The ragdoll is built with the level, so that the member's fall builds nothing.
-  if (_NPC_PM) _NPC_PM->Prepare();
+  // Most members never fall: the ragdoll is built at the collapse, from room kept for it now, so
+  // that the fall still takes nothing from the heap.
+  if (_NPC_PM) _NPC_PM->Reserve();
 }
 
 void Actor_Npc_Ragdoll::FirstFrame() {

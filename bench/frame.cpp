@@ -75,8 +75,10 @@ const std::string& HeaviestLevel() {
 }
 
 // The heaviest level placed, every crowd awake, the thirty members nearest the runner knocked
-// and, six frames later, collapsed into ragdolls. Returns the thirty.
-std::vector<Actor_Npc_Ragdoll*> KnockThirty(Engine& eng, benchmark::State& state) {
+// and, six frames later, collapsed into ragdolls (unless `collapse` is false: the caller
+// collapses them). Returns the thirty.
+std::vector<Actor_Npc_Ragdoll*> KnockThirty(Engine& eng, benchmark::State& state,
+                                            bool collapse = true) {
   auto& lib = TemplateLibrary::Of(eng);
   state.SetLabel(HeaviestLevel());
   SceneObject* level = lib.Instantiate(*lib.Find(HeaviestLevel()));
@@ -96,7 +98,8 @@ std::vector<Actor_Npc_Ragdoll*> KnockThirty(Engine& eng, benchmark::State& state
   members.resize(std::min<size_t>(members.size(), 30));
   for (Actor_Npc_Ragdoll* m : members) m->FallDown(*runner, 20.0f);
   for (int i = 0; i < 6; ++i) eng.RunFrame(kDt, {});
-  for (Actor_Npc_Ragdoll* m : members) m->AE_Died();
+  if (collapse)
+    for (Actor_Npc_Ragdoll* m : members) m->AE_Died();
   return members;
 }
 
@@ -204,8 +207,10 @@ void Hold(ActiveRagdoll& r, Held& held) {
 
 // The same thirty members in their first two seconds as ragdolls, from the collapse on: the
 // flight and the fall, before anything has come to rest. One iteration is one frame; the level
-// is placed again every 120 frames (outside the timing). Counters as above, plus the ragdolls
-// still simulating (awake), on average over the frames.
+// is placed again every 120 frames (outside the timing). The collapse itself (the thirty members
+// going limp, their ragdolls built then) is timed with the first frame after it, in its game
+// time. Counters as above, plus the collapse alone and the first frame with it (ms, on average
+// over the placements), and the ragdolls still simulating (awake), on average over the frames.
 void BM_ThirtyFreshRagdolls(benchmark::State& state) {
   Log::SetConsole(false);
   HeaviestLevel();
@@ -222,7 +227,8 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
     sum.animation += t.animation;
   };
   int frame = 120;
-  double simulating = 0.0;
+  double simulating = 0.0, collapse_s = 0.0, first_s = 0.0;
+  int collapses = 0;
   Held held;
   for (auto _ : state) {
     if (frame == 120) {
@@ -233,13 +239,26 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
       members.clear();
       eng.reset();
       eng = std::make_unique<Engine>();
-      members = KnockThirty(*eng, state);
+      members = KnockThirty(*eng, state, false);
       eng->SetFrameTiming(true);
       eng->GetFrameTiming() = {};
       frame = 0;
       state.ResumeTiming();
     }
-    eng->RunFrame(kDt, {});
+    if (frame == 0) {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (Actor_Npc_Ragdoll* m : members) m->AE_Died();
+      const auto t1 = std::chrono::steady_clock::now();
+      eng->RunFrame(kDt, {});
+      const auto t2 = std::chrono::steady_clock::now();
+      const double collapse = std::chrono::duration<double>(t1 - t0).count();
+      eng->GetFrameTiming().game += collapse;
+      collapse_s += collapse;
+      first_s += std::chrono::duration<double>(t2 - t0).count();
+      ++collapses;
+    } else {
+      eng->RunFrame(kDt, {});
+    }
     ++frame;
     state.PauseTiming();
     for (Actor_Npc_Ragdoll* m : members) {
@@ -256,6 +275,8 @@ void BM_ThirtyFreshRagdolls(benchmark::State& state) {
   state.counters["anim_ms"] = sum.animation * per;
   state.counters["frame_ms"] =
       (sum.input + sum.ui + sum.physics + sum.game + sum.tweens + sum.animation) * per;
+  state.counters["collapse_ms"] = collapse_s * 1000.0 / std::max(collapses, 1);
+  state.counters["first_frame_ms"] = first_s * 1000.0 / std::max(collapses, 1);
   state.counters["simulating"] = simulating / frames;
   state.counters["gap_cm"] = held.gap * 100.0f;
   state.counters["gap_mean_mm"] = held.gap_sum / static_cast<double>(std::max(held.gaps, 1L)) * 1e3;

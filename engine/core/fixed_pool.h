@@ -10,6 +10,13 @@
 
 namespace engine {
 
+// One pool's identity and its Reserve: callers that need room in several pools add up what
+// they need of each (two sizes may share a pool) before reserving it.
+struct PoolHandle {
+  const void* id = nullptr;  // null: the heap (nothing to reserve)
+  void (*reserve)(size_t) = nullptr;
+};
+
 template <size_t Size, size_t Align = alignof(std::max_align_t)>
 class FixedPool {
  public:
@@ -23,6 +30,7 @@ class FixedPool {
 #else
     if (Free* f = free_) {
       free_ = f->next;
+      --free_count_;
       return f;
     }
     if (left_ == 0) {
@@ -45,7 +53,30 @@ class FixedPool {
     auto* f = static_cast<Free*>(p);
     f->next = free_;
     free_ = f;
+    ++free_count_;
 #endif
+  }
+
+  // Makes sure `n` blocks can be handed out from now on without going to the heap: what a level
+  // may make during play, reserved when it is placed. The room missing is taken in whole chunks
+  // (one heap call); the rest of the chunk being carved goes to the free list first.
+  static void Reserve(size_t n) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (free_count_ + left_ >= n) return;
+    for (; left_ > 0; --left_, carve_ += kBlock) Release(carve_);
+    const size_t chunks = (n - free_count_ + kPerChunk - 1) / kPerChunk;
+    carve_ = static_cast<char*>(::operator new(kBlock* kPerChunk* chunks));
+    left_ = kPerChunk * chunks;
+#else
+    (void)n;
+#endif
+  }
+  // Blocks that can be handed out without the heap.
+  static size_t Room() {
+    return free_count_ + left_;
+  }
+  static PoolHandle Handle() {
+    return {&free_, &Reserve};
   }
 
  private:
@@ -54,6 +85,7 @@ class FixedPool {
     Free* next;
   };
   static inline Free* free_ = nullptr;
+  static inline size_t free_count_ = 0;
   static inline char* carve_ = nullptr;
   static inline size_t left_ = 0;
 };
@@ -75,8 +107,21 @@ class SizedPool {
     else
       ::operator delete(p);
   }
+  // The pool that serves n bytes (beyond kLargest: the heap, a null id).
+  static PoolHandle Handle(size_t n) { return n <= kLargest ? HandleOf<0>(n) : PoolHandle{}; }
 
  private:
+  template <size_t Class>
+  static PoolHandle HandleOf(size_t n) {
+    constexpr size_t kSize = (Class + 1) * kStep;
+    if constexpr (kSize > kLargest) {
+      return {};  // never reached: n <= kLargest
+    } else {
+      if (n > kSize) return HandleOf<Class + 1>(n);
+      return FixedPool<kSize, 16>::Handle();
+    }
+  }
+
   // Finds the pool of n's class at compile-time steps: allocates when p is null, else frees p.
   template <size_t Class>
   static void* Dispatch(size_t n, void* p) {

@@ -104,6 +104,18 @@ void Scene::EndBatch() {
   // Wake the tops of the new subtrees (objects whose parent was not made in this batch).
   for (auto& r : made)
     if (r && !(r->Parent() && r->Parent()->batch_ == batch)) Awaken(*r);
+  // The list keeps its room for the next batch (one built in play takes nothing from the heap).
+  made.clear();
+  if (batch_objects_.empty()) batch_objects_.swap(made);
+}
+
+void Scene::Reserve(size_t objects, size_t components) {
+  auto room = [](auto& list, size_t more) { list.reserve(list.size() + more); };
+  room(frame_list_, components);
+  room(after_list_, components);
+  room(start_queue_, components);
+  room(batch_objects_, objects);
+  room(awaken_stack_, objects);
 }
 
 void Scene::Awaken(SceneObject& root) {

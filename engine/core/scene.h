@@ -47,6 +47,12 @@ class Scene {
   void EndBatch();
   bool InBatch() const { return batch_depth_ > 0; }
 
+  // Room in the scene's own lists for `objects` more objects and `components` more components
+  // to be made and woken at once, so that what a level builds in play (a ragdoll at its first
+  // fall) takes nothing from the heap for them. The memory of the objects and components
+  // themselves is their pools' (FixedPool, SizedPool).
+  void Reserve(size_t objects, size_t components);
+
   // Frame-loop steps (the engine calls these).
   void RunFirstFrames();
   void RunFrames();

@@ -116,7 +116,7 @@ class SceneObject : public LiveObject {
   void GetComponentsInChildren(std::vector<T*, A>& out, bool include_inactive = false) const;
   template <typename T>
   T* GetComponentInParent() const;
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  const PoolVector<std::unique_ptr<Component>>& Components() const { return components_; }
   // Room for this many components and children, for a builder that knows what it will add
   // (a template node, a ragdoll's bones): the lists then grow once.
   void Reserve(size_t components, size_t children) {
@@ -155,7 +155,7 @@ class SceneObject : public LiveObject {
   // From the block pool: an object taken under another in play (the rescued girl onto her
   // carrier) takes nothing from the heap.
   PoolVector<SceneObject*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  PoolVector<std::unique_ptr<Component>> components_;  // the block pool's, like the children
 
   glm::vec3 local_position_{0.0f};
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/skeleton.h"
+#include "engine/core/engine.h"
 #include "engine/core/fields.h"
+#include "engine/core/fixed_pool.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
@@ -72,6 +74,17 @@ const BodyDef kLayout[rig::kBoneCount] = {
 };
 // clang-format on
 
+// One list for every ragdoll's lookup of its bones, sized for the rig once (a ragdoll reserving
+// its room makes sure of it): binding takes nothing from the heap, whenever it happens.
+std::vector<SceneObject*>& BoneLookup() {
+  static std::vector<SceneObject*> found = [] {
+    std::vector<SceneObject*> f;
+    f.reserve(anim::Skeleton::Humanoid().Size());
+    return f;
+  }();
+  return found;
+}
+
 bool IsCore(int bone) {
   return bone == rig::Hips || bone == rig::Spine || bone == rig::Chest;
 }
@@ -101,32 +114,122 @@ SceneObject* ActiveRagdoll::CharacterRoot() {
   return nullptr;
 }
 
+namespace {
+
+// What one ragdoll builds: an object, a body and a collider per bone, a joint but at the hips.
+struct Makes {
+  size_t boxes = 0, capsules = 0, hinges = 0, cones = 0;
+  size_t Joints() const { return hinges + cones; }
+  size_t Components() const { return 2 * rig::kBoneCount + Joints(); }
+};
+constexpr Makes kMakes = [] {
+  Makes m;
+  for (const BodyDef& d : kLayout) {
+    (d.shape == Shape::Box ? m.boxes : m.capsules) += 1;
+    if (d.joint == JointKind::Hinge) ++m.hinges;
+    if (d.joint == JointKind::Cone) ++m.cones;
+  }
+  return m;
+}();
+
+}  // namespace
+
+// The room kept for the ragdolls not built yet: each one placed is counted, and when the
+// placement ends the pools and the scene's lists are made big enough for all of them to be built
+// in play, one reserve a pool for the whole level.
+class RagdollRoom : public System {
+ public:
+  explicit RagdollRoom(Engine& engine) : engine_(&engine) {}
+  ~RagdollRoom() override {
+    if (last_ == this) last_ = nullptr;
+  }
+  // The engine's room; the last one asked for is remembered (a crowd asks for it by the hundred).
+  static RagdollRoom& Of(Engine& engine) {
+    if (!last_ || last_->engine_ != &engine) last_ = &engine.GetSystem<RagdollRoom>();
+    return *last_;
+  }
+  void Hold() { ++waiting_; }
+  void Let() { --waiting_; }
+
+  void AfterPlacement() override {
+    if (waiting_ == 0) return;
+    const size_t n = waiting_;
+    // Two sizes may share a pool: what each pool must hold is added up first.
+    std::array<std::pair<PoolHandle, size_t>, 8> needs{};
+    size_t pools = 0;
+    auto need = [&](PoolHandle pool, size_t blocks) {
+      if (!pool.id || blocks == 0) return;
+      for (size_t i = 0; i < pools; ++i)
+        if (needs[i].first.id == pool.id) {
+          needs[i].second += blocks;
+          return;
+        }
+      needs[pools++] = {pool, blocks};
+    };
+    need(FixedPool<sizeof(SceneObject)>::Handle(), n * rig::kBoneCount);
+    need(FixedPool<sizeof(Lifeline)>::Handle(), n * (rig::kBoneCount + kMakes.Components()));
+    need(SizedPool::Handle(sizeof(RigidBody)), n * rig::kBoneCount);
+    need(SizedPool::Handle(sizeof(BoxCollider)), n * kMakes.boxes);
+    need(SizedPool::Handle(sizeof(CapsuleCollider)), n * kMakes.capsules);
+    need(SizedPool::Handle(sizeof(HingeJoint)), n * kMakes.hinges);
+    need(SizedPool::Handle(sizeof(ConeTwistJoint)), n * kMakes.cones);
+    for (size_t i = 0; i < pools; ++i) needs[i].first.reserve(needs[i].second);
+    engine_->GetScene().Reserve(n * rig::kBoneCount, n * kMakes.Components());
+  }
+
+ private:
+  Engine* engine_;
+  size_t waiting_ = 0;
+  static inline RagdollRoom* last_ = nullptr;
+};
+
 void ActiveRagdoll::Created() {
+  // Built in one batch with the state applied: the bodies, colliders and joints wake once all
+  // are made, each object's in turn, as they do when a ragdoll built earlier is switched on.
+  Scene& scene = Owner().GetScene();
+  scene.BeginBatch();
   Build();
   ApplyState();
+  scene.EndBatch();
+}
+
+ActiveRagdoll::~ActiveRagdoll() {
+  LetRoom();  // the systems outlive the scene's objects
+}
+
+void ActiveRagdoll::Reserve() {
+  if (built_ || room_) return;
+  room_ = &RagdollRoom::Of(Owner().GetScene().GetEngine());
+  room_->Hold();
+  // Its list of bodies and its object's list of children.
+  bodies_.reserve(rig::kBoneCount);
+  BoneLookup();
+  Owner().Reserve(Owner().Components().size(), Owner().ChildCount() + rig::kBoneCount);
+  PhysicsWorld::Of(Owner().GetScene().GetEngine()).Reserve(rig::kBoneCount, kMakes.Joints());
+}
+
+void ActiveRagdoll::LetRoom() {
+  if (room_) room_->Let();
+  room_ = nullptr;
 }
 
 void ActiveRagdoll::Prepare() {
   if (built_) return;
   Build();
-  // Room for the bones, which the character may make only later (a ragdoll placed before it).
-  found_.reserve(anim::Skeleton::Humanoid().Size());
-  bones_.reserve(rig::kBoneCount);
-  last_pos_.reserve(rig::kBoneCount);
-  velocity_.reserve(rig::kBoneCount);
   BindBones();
-  size_t bodies = 0, joints = 0;
+  size_t bodies = 0;
   for (const auto& b : bodies_) bodies += b ? 1 : 0;
-  for (int i = 0; i < rig::kBoneCount; ++i)
-    joints += kLayout[static_cast<size_t>(i)].joint != JointKind::None ? 1 : 0;
-  PhysicsWorld::Of(Owner().GetScene().GetEngine()).Reserve(bodies, joints);
+  PhysicsWorld::Of(Owner().GetScene().GetEngine()).Reserve(bodies, kMakes.Joints());
 }
 
 void ActiveRagdoll::Build() {
   if (built_) return;
   built_ = true;
+  LetRoom();
   bodies_.assign(rig::kBoneCount, Ref<RigidBody>());
   Scene& scene = Owner().GetScene();
+  // One batch: nothing made wakes before the whole ragdoll stands (see Created).
+  scene.BeginBatch();
   const int layer = BodyLayer >= 0 ? BodyLayer : Owner().Layer();
   std::array<SceneObject*, rig::kBoneCount> objs{};
   Owner().Reserve(Owner().Components().size(), Owner().ChildCount() + rig::kBoneCount);
@@ -184,6 +287,7 @@ void ActiveRagdoll::Build() {
   }
   GroupBodies();
   LayOutBindPose();
+  scene.EndBatch();
 }
 
 // One ragdoll's limbs never collide with each other (a hand may pass through a thigh as it
@@ -198,17 +302,19 @@ void ActiveRagdoll::GroupBodies() {
 bool ActiveRagdoll::BindBones() {
   SceneObject* root = CharacterRoot();
   if (!root) return false;
-  bool ok = bones_.size() == rig::kBoneCount;
+  bool ok = true;
   for (auto& b : bones_) ok = ok && static_cast<bool>(b);
   if (ok) return true;
-  bones_.clear();
-  anim::FindBones(anim::Skeleton::Humanoid(), *root, found_);
-  for (SceneObject* b : found_) {
-    bones_.emplace_back(b);
-    if (!b) return false;
+  std::vector<SceneObject*>& found = BoneLookup();
+  anim::FindBones(anim::Skeleton::Humanoid(), *root, found);
+  bones_.fill(Ref<SceneObject>());
+  for (size_t i = 0; i < found.size() && i < bones_.size(); ++i) {
+    if (!found[i]) return false;
+    bones_[i] = Ref<SceneObject>(found[i]);
   }
-  last_pos_.assign(rig::kBoneCount, glm::vec3(0.0f));
-  velocity_.assign(rig::kBoneCount, glm::vec3(0.0f));
+  if (found.size() < bones_.size()) return false;
+  last_pos_.fill(glm::vec3(0.0f));
+  velocity_.fill(glm::vec3(0.0f));
   return true;
 }
 

@@ -10,6 +10,7 @@
 // body; each body turns about its collider's centre, and the limbs of one ragdoll never collide
 // with each other. Switching the ragdoll's object off takes them out of the world; on brings them
 // back.
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,14 @@
 namespace engine {
 
 class RigidBody;
+class RagdollRoom;
 
 // The values are those of the state list alive, dead, frozen.
 enum class RagdollState { Alive = 0, Dead = 1, Frozen = 2 };
 
 class ActiveRagdoll : public Component, public anim::AfterAnimation {
  public:
+  ~ActiveRagdoll() override;
   // The animated root whose bone objects the ragdoll follows and poses. Empty: the nearest
   // object above the ragdoll that holds a "Hips" bone outside the ragdoll's own tree.
   Ref<SceneObject> Character;
@@ -44,9 +47,15 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   float RestTime = 1.0f;
 
   // Builds the bodies and joints now, the ragdoll's object off or on, and reserves their room in
-  // the physics world: a character that may fall calls this when it is placed, so its first
-  // fall builds nothing. (Otherwise they are built when the ragdoll is first switched on.)
+  // the physics world: a character whose bodies are needed at once (the runner's chest, which
+  // the camera follows) calls this when it is placed. Otherwise they are built when the ragdoll
+  // is first switched on, or a body is first asked for.
   void Prepare();
+  // Room for what the first fall will build, kept while the bodies wait for it: a character that
+  // may fall calls this when it is placed (most never fall). The fall then takes nothing from the
+  // heap: the objects, components and their lists, the bodies and joints in the physics world.
+  // The room of every ragdoll of a placement is reserved at once when the placement ends.
+  void Reserve();
 
   RagdollState State() const { return state_; }
   void SetState(RagdollState s);
@@ -84,6 +93,7 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
 
  private:
   void Build();
+  void LetRoom();
   void GroupBodies();
   bool BindBones();
   bool AllInWorld() const;
@@ -98,13 +108,13 @@ class ActiveRagdoll : public Component, public anim::AfterAnimation {
   bool snap_pending_ = true;
   bool has_history_ = false;
   bool warned_ = false;
-  float rest_ = 0.0f;                    // seconds the core has been at rest (dead)
-  bool slept_ = false;                   // put to sleep; woken since when a body is awake again
-  std::vector<Ref<RigidBody>> bodies_;   // rig order; empty Ref where no body
-  std::vector<Ref<SceneObject>> bones_;  // rig order
-  std::vector<glm::vec3> last_pos_;      // bone world positions last frame (alive)
-  std::vector<glm::vec3> velocity_;      // their velocity, handed to the bodies at death
-  std::vector<SceneObject*> found_;      // the bones' lookup, reused
+  RagdollRoom* room_ = nullptr;         // counted in the room kept for ragdolls not built yet
+  float rest_ = 0.0f;                   // seconds the core has been at rest (dead)
+  bool slept_ = false;                  // put to sleep; woken since when a body is awake again
+  std::vector<Ref<RigidBody>> bodies_;  // rig order; empty Ref where no body
+  std::array<Ref<SceneObject>, rig::kBoneCount> bones_;  // rig order; empty until bound
+  std::array<glm::vec3, rig::kBoneCount> last_pos_{};    // bone world positions last frame (alive)
+  std::array<glm::vec3, rig::kBoneCount> velocity_{};    // their velocity, handed over at death
   AnimationSystem* system_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/fixed_pool.h"
 #include "engine/core/frame_stats.h"
 #include "engine/platform/block_pool.h"
 
@@ -42,6 +43,32 @@ TEST(BlockPool, FreedBlocksComeBackAndAReserveKeepsPlayOffTheHeap) {
     pool.Free(p);
   }
   EXPECT_EQ(pool.GetStats().heap_calls, heap + 2);
+}
+
+// A reserve of a fixed-size pool keeps what it promised: the blocks reserved are handed out
+// without another chunk (the room only goes down), the rest of the chunk being carved is kept,
+// and blocks given back are room again.
+TEST(FixedPool, AReserveHoldsItsBlocksAndLosesNoneOfTheChunkBeingCarved) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "every block comes from the heap under the address sanitizer";
+#endif
+  using Pool = engine::FixedPool<328>;  // a size nothing else in this program uses
+  std::vector<void*> got{Pool::Allocate()};
+  const size_t carving = Pool::Room();
+  ASSERT_EQ(carving, Pool::kPerChunk - 1);
+  Pool::Reserve(carving);  // already there
+  EXPECT_EQ(Pool::Room(), carving);
+  const size_t want = carving + 3 * Pool::kPerChunk + 1;
+  Pool::Reserve(want);
+  EXPECT_EQ(Pool::Room(), carving + 4 * Pool::kPerChunk) << "whole chunks, the rest kept";
+  std::set<void*> distinct(got.begin(), got.end());
+  for (size_t i = 0; i < want; ++i) {
+    got.push_back(Pool::Allocate());
+    EXPECT_TRUE(distinct.insert(got.back()).second);
+  }
+  EXPECT_EQ(Pool::Room(), carving + 4 * Pool::kPerChunk - want) << "no chunk taken meanwhile";
+  for (void* p : got) Pool::Release(p);
+  EXPECT_EQ(Pool::Room(), carving + 4 * Pool::kPerChunk + 1);
 }
 
 TEST(FrameStats, PlayFiguresLeaveThePlacementOut) {

@@ -323,3 +323,84 @@ TEST_F(RagdollTest, LimbsOfOneRagdollNeverPairButTwoRagdollsMeet) {
       EXPECT_GT(lo.y(), -0.075f) << b->Owner().Path();
     }
 }
+
+// A crowd member's ragdoll waits for its fall: only reserved when placed, it has no bodies until
+// it is switched on, and then stands as one built with the level does (the same objects and
+// components) and joins the world in the same order, body by body and joint by joint in rig
+// order, one after the other. Both then fall to the floor.
+TEST_F(RagdollTest, AReservedRagdollIsBuiltAtItsFallAsOneBuiltWithTheLevel) {
+  auto member = [&](float x, bool reserve) {
+    SceneObject& r = Make(reserve ? "Reserved" : "Prepared");
+    r.SetPosition({x, 0, 0});
+    SceneObject& b = Make("Body", &r);
+    engine::anim::BuildRigBones(b);
+    b.AddComponent<engine::Animator>().ControllerName = "crowd";
+    SceneObject& p = Make("PM", &r);
+    p.SetActive(false);
+    auto& rd = p.AddComponent<ActiveRagdoll>();
+    if (reserve)
+      rd.Reserve();
+    else
+      rd.Prepare();
+    return &rd;
+  };
+  ActiveRagdoll* prepared = member(-4.0f, false);
+  ActiveRagdoll* reserved = member(4.0f, true);
+  Frames(2);
+  EXPECT_EQ(prepared->Owner().ChildCount(), static_cast<size_t>(rig::kBoneCount));
+  EXPECT_EQ(reserved->Owner().ChildCount(), 0u);
+  for (ActiveRagdoll* r : {prepared, reserved}) {
+    r->Owner().SetActive(true);
+    r->SetState(RagdollState::Dead);
+  }
+  Frames(1);
+  auto& world = engine::PhysicsWorld::Of(eng).Native();
+  auto body_at = [&](const RigidBody* b) {
+    const auto& objects = world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i)
+      if (objects[i] == b->Native()) return i;
+    return -1;
+  };
+  auto joint_at = [&](const engine::Joint* j) {
+    for (int i = 0; i < world.getNumConstraints(); ++i)
+      if (world.getConstraint(i) == j->Native()) return i;
+    return -1;
+  };
+  const SceneObject& a = prepared->Owner();
+  const SceneObject& b = reserved->Owner();
+  ASSERT_EQ(b.ChildCount(), a.ChildCount());
+  int body_a = -1, body_b = -1, joint_a = -1, joint_b = -1;
+  for (size_t i = 0; i < a.ChildCount(); ++i) {
+    const SceneObject& ca = *a.Child(i);
+    const SceneObject& cb = *b.Child(i);
+    EXPECT_EQ(cb.Name(), ca.Name());
+    ASSERT_EQ(cb.Components().size(), ca.Components().size()) << ca.Name();
+    for (size_t k = 0; k < ca.Components().size(); ++k)
+      EXPECT_EQ(typeid(*cb.Components()[k]), typeid(*ca.Components()[k])) << ca.Name() << k;
+    // Each body right after the one before it, in both ragdolls; the joints likewise.
+    const int at_a = body_at(ca.GetComponent<RigidBody>()),
+              at_b = body_at(cb.GetComponent<RigidBody>());
+    ASSERT_GE(at_a, 0);
+    ASSERT_GE(at_b, 0);
+    if (i > 0) {
+      EXPECT_EQ(at_a, body_a + 1) << ca.Name();
+      EXPECT_EQ(at_b, body_b + 1) << cb.Name();
+    }
+    body_a = at_a, body_b = at_b;
+    if (const auto* ja = ca.GetComponent<engine::Joint>()) {
+      const int jat_a = joint_at(ja), jat_b = joint_at(cb.GetComponent<engine::Joint>());
+      ASSERT_GE(jat_a, 0);
+      ASSERT_GE(jat_b, 0);
+      if (joint_a >= 0) {
+        EXPECT_EQ(jat_a, joint_a + 1) << ca.Name();
+        EXPECT_EQ(jat_b, joint_b + 1) << cb.Name();
+      }
+      joint_a = jat_a, joint_b = jat_b;
+    }
+  }
+  Frames(120);
+  for (ActiveRagdoll* r : {prepared, reserved}) {
+    EXPECT_FALSE(r->Core()->IsKinematic());
+    EXPECT_LT(r->Core()->Owner().Position().y, 0.6f);
+  }
+}
