@@ -110,12 +110,17 @@ struct TemplateLibrary::Build {
     }
   };
   static constexpr size_t kNoIndex = ~size_t{0};
-  Blocks<Place, 256> places;  // stable: problems found later name their place
-  const Place* Root() { return &places.Add(); }
-  const Place* Member(const Place* up, std::string_view key) {
-    return &places.Add(Place{up, key, kNoIndex});
+  Blocks<Place, 64> places;  // the places of work deferred past the walk
+  // Places live on the stack of the walk that names them; work deferred past the walk keeps a
+  // copy of its chain (Stable).
+  static Place Member(const Place* up, std::string_view key) { return Place{up, key, kNoIndex}; }
+  static Place Item(const Place* up, size_t i) { return Place{up, {}, i}; }
+  const Place* Stable(const Place* p) {
+    if (!p) return nullptr;
+    Place& kept = places.Add(*p);
+    kept.up = Stable(p->up);
+    return &kept;
   }
-  const Place* Item(const Place* up, size_t i) { return &places.Add(Place{up, {}, i}); }
 
   // The context of one field: where it is, for problems found now or once the tree stands.
   struct FieldCtx : FieldContext {
@@ -131,7 +136,11 @@ struct TemplateLibrary::Build {
       return h->Find(path);
     }
     void Defer(Callback<void()> fn) override { b->deferred.push_back(std::move(fn)); }
-    FieldContext& Keep() override { return b->contexts.Add(*this); }
+    FieldContext& Keep() override {
+      FieldCtx& kept = b->contexts.Add(*this);
+      kept.up = b->Stable(up);
+      return kept;
+    }
     void Problem(const std::string& what) override {
       std::string on = holder ? " (on " + Quoted(holder->Path()) + ")" : std::string();
       b->problems.push_back({*file, JsonMember(up->Text(), key), what + on});
@@ -148,6 +157,9 @@ struct TemplateLibrary::Build {
   void Problem(const Template& t, const Place* where, const std::string& what) {
     problems.push_back({t.File(), where->Text(), what});
   }
+  void Problem(const Template& t, const Place& where, const std::string& what) {
+    Problem(t, &where, what);
+  }
 
   bool Vec3(const Template& t, const ojson& j, const Place* where, glm::vec3& out) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
@@ -161,11 +173,24 @@ struct TemplateLibrary::Build {
 
   // A node's own keys, looked up once per node of the file.
   static void Read(Template::NodeSlot& s, const ojson& node) {
-    if (auto x = node.find("template"); x != node.end()) s.tmpl = &*x;
-    if (auto n = node.find("name"); n != node.end() && n->is_string()) s.name = &*n;
-    if (auto c = node.find("components"); c != node.end() && c->is_object())
-      s.components = c->size();
-    if (auto k = node.find("children"); k != node.end() && k->is_array()) s.children = k->size();
+    // One pass over the keys; the first of a name counts, as a search would find it.
+    bool tmpl = false, name = false, comps = false, kids = false;
+    for (const auto& [key, v] : Members(node)) {
+      const std::string_view k = key;
+      if (k == "template" && !tmpl) {
+        tmpl = true;
+        s.tmpl = &v;
+      } else if (k == "name" && !name) {
+        name = true;
+        if (v.is_string()) s.name = &v;
+      } else if (k == "components" && !comps) {
+        comps = true;
+        if (v.is_object()) s.components = v.size();
+      } else if (k == "children" && !kids) {
+        kids = true;
+        if (v.is_array()) s.children = v.size();
+      }
+    }
   }
   Template::NodeSlot scratch_node;
   const Template::NodeSlot& NodeOf(const Template& t, const ojson& node) {
@@ -225,17 +250,20 @@ struct TemplateLibrary::Build {
       return nullptr;
     }
     stack.push_back(inner->File());
-    SceneObject* o = Node(*inner, inner->Root(), Root(), parent);
+    const Place top;
+    SceneObject* o = Node(*inner, inner->Root(), &top, parent);
     stack.pop_back();
     if (!o) return nullptr;
     Apply(t, node, where, *o, true);
     if (auto ov = node.find("overrides"); ov != node.end()) {
-      const Place* overrides = Member(where, "overrides");
+      const Place overrides_at = Member(where, "overrides");
+      const Place* overrides = &overrides_at;
       if (!ov->is_object()) {
         Problem(t, overrides, "expected an object of paths");
       } else {
         for (const auto& it : Members(*ov)) {
-          const Place* w = Member(overrides, it.first);
+          const Place w_at = Member(overrides, it.first);
+          const Place* w = &w_at;
           SceneObject* target = o->Find(it.first);
           if (!target) {
             Problem(t, w, "no object " + Quoted(it.first) + " inside " + Quoted(name));
@@ -260,7 +288,8 @@ struct TemplateLibrary::Build {
     for (const auto& it : Members(node)) {
       const std::string_view k = it.first;  // compared by length first
       const ojson& v = it.second;
-      const Place* w = Member(where, k);
+      const Place w_at = Member(where, k);
+      const Place* w = &w_at;
       if (k == "name") {
         if (v.is_string())
           o.SetName(v.get<std::string>());
@@ -297,7 +326,10 @@ struct TemplateLibrary::Build {
           Problem(t, w, "expected an array of objects");
           continue;
         }
-        for (size_t i = 0; i < v.size(); ++i) Node(t, v[i], Item(w, i), &o);
+        for (size_t i = 0; i < v.size(); ++i) {
+          const Place at = Item(w, i);
+          Node(t, v[i], &at, &o);
+        }
       } else if (k == "template" || k == "comment") {
       } else if (k == "overrides") {
         if (!NodeOf(t, node).tmpl)
@@ -320,7 +352,8 @@ struct TemplateLibrary::Build {
       return;
     }
     for (const auto& it : Members(comps)) {
-      const Place* w = Member(where, it.first);
+      const Place w_at = Member(where, it.first);
+      const Place* w = &w_at;
       Template::ComponentSlot scratch;
       Template::ComponentSlot& slot = &t == root ? scratch : t.components_[&it.second];
       if (!slot.type) {
@@ -385,7 +418,8 @@ struct TemplateLibrary::Build {
       }
       const auto* f = static_cast<const FieldInfo*>(slot.field);
       if (!f) {
-        const Place* w = Member(where, key);
+        const Place w_at = Member(where, key);
+        const Place* w = &w_at;
         std::string known;
         for (auto& fi : type.fields) known += (known.empty() ? "" : ", ") + fi.name;
         Problem(t, w,
@@ -635,7 +669,8 @@ SceneObject* TemplateLibrary::Make(const Template& t, SceneObject* parent, bool 
   Build b{*this, scene, found, {t.File()}, 0, {}, {}};
   b.root = &t;
   scene.BeginBatch();
-  SceneObject* root = b.Node(t, t.Root(), b.Root(), nullptr);
+  const Build::Place top;
+  SceneObject* root = b.Node(t, t.Root(), &top, nullptr);
   if (root && parent) root->SetParent(parent, keep_world);
   // References need every object of the instance to stand (and its place in the scene).
   for (size_t i = 0; i < b.deferred.size(); ++i) b.deferred[i]();
