@@ -103,6 +103,8 @@ struct TemplateLibrary::Build {
     const Place* up = nullptr;  // none: the file's root, "$"
     std::string_view key;       // a member's key, unless it is an element
     size_t index = kNoIndex;    // an element's index
+    // Its copy kept past the walk, once one was needed (the places above it are shared).
+    mutable const Place* kept = nullptr;
     std::string Text() const {
       if (!up) return "$";
       const std::string base = up->Text();
@@ -117,9 +119,10 @@ struct TemplateLibrary::Build {
   static Place Item(const Place* up, size_t i) { return Place{up, {}, i}; }
   const Place* Stable(const Place* p) {
     if (!p) return nullptr;
-    Place& kept = places.Add(*p);
-    kept.up = Stable(p->up);
-    return &kept;
+    if (p->kept) return p->kept;
+    Place& copy = places.Add(Place{Stable(p->up), p->key, p->index});
+    p->kept = &copy;
+    return &copy;
   }
 
   // The context of one field: where it is, for problems found now or once the tree stands.
@@ -162,12 +165,13 @@ struct TemplateLibrary::Build {
   }
 
   bool Vec3(const Template& t, const ojson& j, const Place* where, glm::vec3& out) {
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
-        !j[2].is_number() || !FitsFloat(j[0]) || !FitsFloat(j[1]) || !FitsFloat(j[2])) {
+    const ojson::array_t* a = j.is_array() ? &j.get_ref<const ojson::array_t&>() : nullptr;
+    if (!a || a->size() != 3 || !(*a)[0].is_number() || !(*a)[1].is_number() ||
+        !(*a)[2].is_number() || !FitsFloat((*a)[0]) || !FitsFloat((*a)[1]) || !FitsFloat((*a)[2])) {
       Problem(t, where, "expected an array of 3 numbers, got " + JsonExcerpt(j));
       return false;
     }
-    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    out = {(*a)[0].get<float>(), (*a)[1].get<float>(), (*a)[2].get<float>()};
     return true;
   }
 
