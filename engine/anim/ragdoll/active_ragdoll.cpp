@@ -122,7 +122,7 @@ struct Makes {
   size_t Joints() const { return hinges + cones; }
   size_t Components() const { return 2 * rig::kBoneCount + Joints(); }
 };
-constexpr Makes kMakes = [] {
+const Makes kMakes = [] {
   Makes m;
   for (const BodyDef& d : kLayout) {
     (d.shape == Shape::Box ? m.boxes : m.capsules) += 1;
