@@ -372,7 +372,7 @@ struct TemplateLibrary::Build {
           continue;
         }
       }
-      const auto* type = static_cast<const ComponentType*>(slot.type);
+      const ComponentType* type = slot.type;
       const size_t nth = slot.nth;
       if (!it.second.is_object()) {
         Problem(t, w, "expected an object of field values");
@@ -420,7 +420,7 @@ struct TemplateLibrary::Build {
         slot.field = type.FindField(key);
         if (slot.field) slot.value = nlohmann::json(it.second);
       }
-      const auto* f = static_cast<const FieldInfo*>(slot.field);
+      const FieldInfo* f = slot.field;
       if (!f) {
         const Place w_at = Member(where, key);
         const Place* w = &w_at;
@@ -440,16 +440,6 @@ struct TemplateLibrary::Build {
     }
   }
 };
-
-Template::FieldSlot& Template::Slot(const ojson& v) const {
-  auto [it, made] = values_.try_emplace(&v);
-  if (made) it->second.value = nlohmann::json(v);
-  return it->second;
-}
-
-const nlohmann::json& Template::Value(const ojson& v) const {
-  return Slot(v).value;
-}
 
 // --- the library ---
 

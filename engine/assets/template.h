@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/string_hash.h"
 
 namespace engine {
 
 class SceneObject;
+struct FieldInfo;
+struct ComponentType;
 
 // One thing wrong in a template: the file (relative to the assets folder when inside it), the
 // place inside it ("$.children[2].components.Gate.Colour") and what is wrong.
@@ -46,32 +49,27 @@ class Template {
   const std::string& Name() const { return name_; }  // resource name ("Meadow")
   const std::string& File() const { return file_; }  // as shown in problems
   const nlohmann::ordered_json& Root() const { return root_; }
-  // A field's value inside Root() as the field setters take it, converted once for every
-  // instance placed from this template.
-  const nlohmann::json& Value(const nlohmann::ordered_json& v) const;
 
  private:
   friend class TemplateLibrary;
   // What a build reads again for every instance, read once per node of the file: a field's
   // value converted and the field it sets, a component entry's type, a node's own keys.
   struct FieldSlot {
-    const void* field = nullptr;  // the FieldInfo the value sets (null: not looked up yet)
+    const FieldInfo* field = nullptr;  // the field the value sets (null: not looked up yet)
     nlohmann::json value;
   };
   struct ComponentSlot {
-    const void* type = nullptr;     // the ComponentType named
-    size_t nth = 1;                 // "Type#2": the second of its type
-    std::vector<FieldSlot> fields;  // its fields, in file order
+    const ComponentType* type = nullptr;  // the type named
+    size_t nth = 1;                       // "Type#2": the second of its type
+    std::vector<FieldSlot> fields;        // its fields, in file order
   };
   struct NodeSlot {
     const nlohmann::ordered_json* tmpl = nullptr;  // its "template" key, if any
     const nlohmann::ordered_json* name = nullptr;  // its "name", if a string
     size_t components = 0, children = 0;           // room its object's lists take
   };
-  FieldSlot& Slot(const nlohmann::ordered_json& v) const;
   std::string name_, file_;
   nlohmann::ordered_json root_;
-  mutable std::unordered_map<const nlohmann::ordered_json*, FieldSlot> values_;
   mutable std::unordered_map<const nlohmann::ordered_json*, ComponentSlot> components_;
   mutable std::unordered_map<const nlohmann::ordered_json*, NodeSlot> nodes_;
 };
@@ -147,11 +145,7 @@ class TemplateLibrary : public System {
   std::map<std::string, std::vector<TemplateProblem>> broken_;  // why a file is unusable
   // Names found usable since the folder was last indexed: a level places the same prefab by
   // name for every crowd member.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, const Template*, NameHash, std::equal_to<>> found_;
+  StringMap<const Template*> found_;
 };
 
 }  // namespace engine

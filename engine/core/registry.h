@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/callback.h"
+#include "engine/core/string_hash.h"
 
 namespace engine {
 
@@ -67,12 +68,7 @@ struct ComponentType {
   std::function<Component&(SceneObject&)> add;
   std::vector<FieldInfo> fields;
   // Looked up by a string_view without making a string (a delayed call by name in play).
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using MethodMap =
-      std::unordered_map<std::string, std::function<void(Component&)>, NameHash, std::equal_to<>>;
+  using MethodMap = StringMap<std::function<void(Component&)>>;
   MethodMap methods;
 
   const FieldInfo* FindField(std::string_view n) const;
@@ -93,11 +89,7 @@ class ComponentRegistry {
  private:
   std::vector<std::unique_ptr<ComponentType>> types_;
   // Looked up by a view of the name (a template's key) without making a string of it.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, ComponentType*, NameHash, std::equal_to<>> by_name_;
+  StringMap<ComponentType*> by_name_;
   std::unordered_map<std::type_index, ComponentType*> by_type_;
 };
 

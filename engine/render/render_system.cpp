@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "engine/core/scene_object.h"
+#include "engine/core/string_hash.h"
 #include "engine/platform/log.h"
 #include "engine/render/batch_order.h"
 #include "engine/render/camera.h"
@@ -128,15 +129,10 @@ void BindMesh(Mesh& mesh) {
   g.version = mesh.Version();
 }
 
-// Looks names up without making a std::string of each (uniforms are set every frame).
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct Program {
   GLuint id = 0;
-  std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> locations;
+  // Looked up without making a std::string of each name (uniforms are set every frame).
+  StringMap<GLint> locations;
   GLint U(const char* name) {
     auto it = locations.find(std::string_view(name));
     if (it != locations.end()) return it->second;
