@@ -40,6 +40,8 @@ class Collider : public Component {
   // colliders of one recipe make the same shape at the same scale, so that the world finds the
   // shape it shares without making one to compare. False for shapes that are not shared.
   struct Recipe {
+    // Kinds, numbers as the key they go into is: a capsule's adds its axis (0, 1, 2).
+    static constexpr float kBox = 1.0f, kSphere = 2.0f, kCapsule = 3.0f;
     float kind = 0.0f, a = 0.0f, b = 0.0f, c = 0.0f;
   };
   virtual bool ShapeRecipe(Recipe&) const { return false; }

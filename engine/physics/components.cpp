@@ -397,7 +397,7 @@ std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const glm::vec3& scale)
 }
 
 bool BoxCollider::ShapeRecipe(Recipe& out) const {
-  out = {1.0f, size_.x, size_.y, size_.z};
+  out = {Recipe::kBox, size_.x, size_.y, size_.z};
   return true;
 }
 
@@ -411,7 +411,7 @@ std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(const glm::vec3& sca
 }
 
 bool SphereCollider::ShapeRecipe(Recipe& out) const {
-  out = {2.0f, radius_, 0.0f, 0.0f};
+  out = {Recipe::kSphere, radius_, 0.0f, 0.0f};
   return true;
 }
 
@@ -452,7 +452,7 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(const glm::vec3& sc
 }
 
 bool CapsuleCollider::ShapeRecipe(Recipe& out) const {
-  out = {3.0f + static_cast<float>(direction_), radius_, height_, 0.0f};
+  out = {Recipe::kCapsule + static_cast<float>(direction_), radius_, height_, 0.0f};
   return true;
 }
 

@@ -763,7 +763,8 @@ std::shared_ptr<btCollisionShape> PhysicsWorld::SharedShape(const Collider& c,
     if (offset) made = AtOffset(std::move(made), ToBt(*offset));
     return made ? impl_->shapes.Share(std::move(made)) : nullptr;
   }
-  if (offset && r.kind < 3.0f) return nullptr;  // only a capsule has a stand-in (AtOffset)
+  if (offset && r.kind < Collider::Recipe::kCapsule)
+    return nullptr;  // only a capsule has a stand-in
   const glm::vec3 at = offset ? *offset : glm::vec3(0.0f);
   const ShapeCache::Recipe key{
       r.kind, r.a, r.b, r.c, scale.x, scale.y, scale.z, at.x, at.y, at.z, offset ? 1.0f : 0.0f};
