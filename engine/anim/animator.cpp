@@ -163,7 +163,9 @@ void Animator::Bind() {
   auto push_children = [&](const SceneObject& o) {
     const auto& kids = o.Children();
     if (count + kids.size() > cap) {
-      spill.assign(open, open + count);
+      // Out of the inline room the first time (copied over), out of the spill's later (it
+      // keeps its own entries as it grows).
+      if (open == inline_open) spill.assign(open, open + count);
       spill.resize(std::max(cap * 2, count + kids.size()));
       open = spill.data();
       cap = spill.size();

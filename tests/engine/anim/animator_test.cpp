@@ -424,6 +424,13 @@ TEST_F(AnimatorTest, BonesBindAsTheFirstOfTheirNameBreadthFirst) {
        [](engine::Scene& scene, SceneObject& body) {
          for (int i = 0; i < 60; ++i) scene.CreateObject("Prop" + std::to_string(i), &body);
        }},
+      // The walk's list outgrows its room twice before it reaches the bones below the hips.
+      {"more objects than the walk's room twice over",
+       [](engine::Scene& scene, SceneObject& body) {
+         SceneObject& first = scene.CreateObject("Prop", &body);
+         for (int i = 0; i < 60; ++i) scene.CreateObject("Prop" + std::to_string(i), &body);
+         for (int i = 0; i < 120; ++i) scene.CreateObject("Part" + std::to_string(i), &first);
+       }},
   };
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.name);
