@@ -42,10 +42,6 @@ namespace {
 constexpr size_t Round16(size_t n) {
   return (n + 15) & ~size_t{15};
 }
-// The last animation system made, and its engine: an animator switched on finds its system
-// without asking the engine for it by type (one per member of a crowd).
-Engine* last_engine = nullptr;
-AnimationSystem* last_system = nullptr;
 }  // namespace
 
 Animator::~Animator() {
@@ -212,7 +208,7 @@ std::span<const Ref<SceneObject>> Animator::Bones() {
 
 void Animator::Enabled() {
   Engine& engine = Owner().GetScene().GetEngine();
-  system_ = &engine == last_engine ? last_system : &engine.GetSystem<AnimationSystem>();
+  system_ = &engine.GetSystem<AnimationSystem>();
   system_->Add(*this);
 }
 
@@ -470,16 +466,7 @@ void Animator::WritePose() {
 
 // --- the system ---
 
-AnimationSystem::AnimationSystem(Engine& engine) : library_(engine.AssetsDir()) {
-  last_engine = &engine;
-  last_system = this;
-}
-
-AnimationSystem::~AnimationSystem() {
-  if (last_system != this) return;
-  last_engine = nullptr;
-  last_system = nullptr;
-}
+AnimationSystem::AnimationSystem(Engine& engine) : library_(engine.AssetsDir()) {}
 
 void AnimationSystem::Add(Animator& a) {
   if (a.system_slot_ != SIZE_MAX) return;

@@ -139,7 +139,6 @@ class AnimationSystem : public System {
  public:
   SystemSlot Slot() const override { return SystemSlot::Animation; }
   explicit AnimationSystem(Engine& engine);
-  ~AnimationSystem() override;
   void Animate(float dt) override;
 
   anim::AnimLibrary& Library() { return library_; }

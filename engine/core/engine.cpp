@@ -27,6 +27,7 @@ Engine::Engine(EngineConfig config)
       config_.assets_dir.empty() ? std::string(TS_SOURCE_DIR) + "/assets" : config_.assets_dir;
   if (!assets_dir_.empty() && assets_dir_.back() == '/') assets_dir_.pop_back();
   input_.SetScreenSize(config_.screen_width, config_.screen_height);
+  by_index_.reserve(64);  // more than the game has system types: filling it takes no memory
   g_current = this;
   haptics::SetMayOpen([] { return g_current && !g_current->Headless(); });
 }
@@ -45,6 +46,13 @@ Engine& Engine::Current() {
 Engine* Engine::CurrentOrNull() {
   return g_current;
 }
+
+namespace detail {
+size_t NextSystemIndex() {
+  static size_t next = 0;
+  return next++;
+}
+}  // namespace detail
 
 System& Engine::AddSystem(std::unique_ptr<System> s, std::type_index type) {
   System* raw = s.get();

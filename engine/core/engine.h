@@ -124,14 +124,34 @@ class Engine {
   void EachSystem(F&& f);
 
   std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;  // in making order
+  // The systems by their type's number (SystemIndex), filled as each is first asked for: a
+  // look-up is an index, however many systems there are and however often it is asked (a
+  // crowd's members each ask for theirs as the level is placed).
+  mutable std::vector<System*> by_index_;
   std::vector<System*> order_;  // the same, in slot order
   Scene scene_;                 // last: destroyed first, while the systems still stand
 };
 
+namespace detail {
+size_t NextSystemIndex();
+// A number for each system type, the same in every engine.
+template <typename T>
+size_t SystemIndex() {
+  static const size_t index = NextSystemIndex();
+  return index;
+}
+}  // namespace detail
+
 template <typename T>
 T* Engine::FindSystem() const {
+  const size_t i = detail::SystemIndex<T>();
+  if (i < by_index_.size() && by_index_[i]) return static_cast<T*>(by_index_[i]);
   for (auto& [t, s] : systems_)
-    if (t == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+    if (t == std::type_index(typeid(T))) {
+      if (by_index_.size() <= i) by_index_.resize(i + 1, nullptr);
+      by_index_[i] = s.get();
+      return static_cast<T*>(s.get());
+    }
   return nullptr;
 }
 

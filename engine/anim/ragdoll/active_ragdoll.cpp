@@ -140,14 +140,7 @@ const Makes kMakes = [] {
 class RagdollRoom : public System {
  public:
   explicit RagdollRoom(Engine& engine) : engine_(&engine) {}
-  ~RagdollRoom() override {
-    if (last_ == this) last_ = nullptr;
-  }
-  // The engine's room; the last one asked for is remembered (a crowd asks for it by the hundred).
-  static RagdollRoom& Of(Engine& engine) {
-    if (!last_ || last_->engine_ != &engine) last_ = &engine.GetSystem<RagdollRoom>();
-    return *last_;
-  }
+  static RagdollRoom& Of(Engine& engine) { return engine.GetSystem<RagdollRoom>(); }
   void Hold() { ++waiting_; }
   void Let() { --waiting_; }
 
@@ -180,7 +173,6 @@ class RagdollRoom : public System {
  private:
   Engine* engine_;
   size_t waiting_ = 0;
-  static inline RagdollRoom* last_ = nullptr;
 };
 
 void ActiveRagdoll::Created() {

@@ -147,3 +147,21 @@ TEST(FrameOrder, SystemsRunInTheirSlotsOrderWhateverOrderTheyWereMadeIn) {
   }
   EXPECT_EQ(g_log, want);
 }
+
+// Each engine has its own systems: one engine's making a system, or asking for it, gives
+// another nothing, and the first answer is the one every later question gets.
+TEST(FrameOrder, SystemsBelongToTheirEngine) {
+  Engine a;
+  StepProbe& mine = a.GetSystem<StepProbe>();
+  EXPECT_EQ(a.FindSystem<StepProbe>(), &mine);
+  {
+    Engine b;
+    EXPECT_EQ(b.FindSystem<StepProbe>(), nullptr);
+    StepProbe& theirs = b.GetSystem<StepProbe>();
+    EXPECT_NE(&theirs, &mine);
+    EXPECT_EQ(b.FindSystem<StepProbe>(), &theirs);
+  }
+  EXPECT_EQ(&a.GetSystem<StepProbe>(), &mine);
+  Engine c;  // made where b was, perhaps: still nothing of b's
+  EXPECT_EQ(c.FindSystem<StepProbe>(), nullptr);
+}
